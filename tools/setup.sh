@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs. Safe to run again: it installs only what is missing.
+#   tools/setup.sh            build, run and test
+#   tools/setup.sh art        also the SVG renderer for art/render.sh
+#   tools/setup.sh voices     also the speech tools for tools/narrate.py
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libfreetype-dev libpng-dev libmpg123-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  default-jdk-headless
+  xvfb xdotool xauth
+  python3
+)
+for extra in "$@"; do
+  case "$extra" in
+    art) packages+=(librsvg2-bin fonts-sil-andika) ;;
+    voices) packages+=(festival festvox-us-slt-hts espeak-ng lame sox libsox-fmt-mp3) ;;
+    *) echo "setup.sh: unknown extra '$extra' (art, voices)" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+echo "setup.sh: installing ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
