@@ -1,0 +1,46 @@
+// The engine's persistent store: integers under string keys, kept in one small JSON file
+// ({"_IDIOMA": 1}). Values are read lazily on first access, changed in memory by setInt, and
+// written only by an explicit flush, which replaces the file atomically so that a crash leaves
+// either the old or the new content. A missing, unreadable or corrupt file reads as empty.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace eng {
+
+class KeyValueStore {
+public:
+    // The store the book uses. Tests and tools may open their own on any file.
+    static KeyValueStore& instance();
+
+    // $XDG_DATA_HOME/talvorinda/store.json, or ~/.local/share/talvorinda/store.json when
+    // XDG_DATA_HOME is unset or not absolute.
+    static std::string defaultPath();
+
+    explicit KeyValueStore(std::string file = defaultPath());
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    // Forgets loaded and unflushed values; the next access reads this file.
+    void setPath(const std::string& file);
+    const std::string& path() const { return path_; }
+
+    int getInt(const std::string& key, int defaultValue);
+    // In memory only, until flush. Records the event store.set {key, value}.
+    void setInt(const std::string& key, int value);
+    // Writes every value to the file, keeping keys this process never touched. Records the event
+    // store.flush on every call; returns false, with one log line, when the file cannot be written.
+    bool flush();
+
+private:
+    void load();
+
+    std::string path_;
+    bool loaded_ = false;
+    // The file's whole object, entries that are not integers included, so that a flush keeps
+    // whatever it does not understand.
+    nlohmann::json values_ = nlohmann::json::object();
+};
+
+}  // namespace eng

@@ -1,0 +1,288 @@
+// The key-value store against real files: round trips, bad files, failed writes, and a writer
+// killed at random moments that must never leave a torn file behind.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/core/event_log.h"
+#include "engine/core/log.h"
+#include "engine/storage/key_value_store.h"
+
+namespace fs = std::filesystem;
+using eng::KeyValueStore;
+using nlohmann::json;
+
+namespace {
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void writeText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::vector<std::string> entriesOf(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "store_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        file_ = dir_ / "store.json";
+        previousSink_ = eng::setLogSink([this](eng::LogLevel, const std::string& line) { logs_.push_back(line); });
+    }
+    void TearDown() override {
+        eng::setLogSink(previousSink_);
+        fs::remove_all(dir_);
+    }
+
+    fs::path dir_;
+    fs::path file_;
+    std::vector<std::string> logs_;
+    eng::LogSink previousSink_;
+};
+
+TEST_F(StoreTest, ValuesSurviveANewInstanceAndOnlyTheStoreFileRemains) {
+    const fs::path nested = dir_ / "not" / "yet" / "store.json";
+    {
+        KeyValueStore store(nested.string());
+        EXPECT_EQ(store.getInt("_IDIOMA", 7), 7) << "a missing file reads as empty";
+        store.setInt("_IDIOMA", 1);
+        store.setInt("lowest", std::numeric_limits<int>::min());
+        store.setInt("highest", std::numeric_limits<int>::max());
+        store.setInt("_IDIOMA", 0);
+        EXPECT_EQ(store.getInt("_IDIOMA", 7), 0);
+        ASSERT_TRUE(store.flush());
+    }
+    KeyValueStore reread(nested.string());
+    EXPECT_EQ(reread.getInt("_IDIOMA", 7), 0);
+    EXPECT_EQ(reread.getInt("lowest", 0), std::numeric_limits<int>::min());
+    EXPECT_EQ(reread.getInt("highest", 0), std::numeric_limits<int>::max());
+    EXPECT_EQ(reread.getInt("absent", -3), -3);
+    EXPECT_EQ(json::parse(readText(nested)), (json{{"_IDIOMA", 0}, {"lowest", INT32_MIN}, {"highest", INT32_MAX}}));
+    EXPECT_EQ(entriesOf(nested.parent_path()), std::vector<std::string>{"store.json"}) << "no temporary left behind";
+    EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(StoreTest, SetPathForgetsUnflushedValuesAndReadsTheNewFile) {
+    writeText(file_, R"({"_IDIOMA": 1})");
+    KeyValueStore store((dir_ / "other.json").string());
+    store.setInt("_IDIOMA", 0);
+    store.setPath(file_.string());
+    EXPECT_EQ(store.path(), file_.string());
+    EXPECT_EQ(store.getInt("_IDIOMA", 5), 1);
+    EXPECT_FALSE(fs::exists(dir_ / "other.json"));
+}
+
+TEST_F(StoreTest, FlushKeepsKeysThisProcessNeverTouched) {
+    const json original = {{"_IDIOMA", 0}, {"other", 7}, {"note", "kept as it is"}};
+    writeText(file_, original.dump());
+
+    KeyValueStore untouched(file_.string());
+    ASSERT_TRUE(untouched.flush()) << "a flush before any read must not drop the file's keys";
+    EXPECT_EQ(json::parse(readText(file_)), original);
+
+    KeyValueStore store(file_.string());
+    store.setInt("_IDIOMA", 1);
+    ASSERT_TRUE(store.flush());
+    json expected = original;
+    expected["_IDIOMA"] = 1;
+    EXPECT_EQ(json::parse(readText(file_)), expected);
+}
+
+TEST_F(StoreTest, CorruptFileReadsAsEmptyWithOneLineAndIsReplacedAtFlush) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"not JSON", "_IDIOMA=1"},
+        {"truncated", R"({"_IDIOMA": 1, "b)"},
+        {"trailing garbage", R"({"_IDIOMA": 1}})"},
+        {"array", "[1, 2]"},
+        {"number", "1"},
+        {"string", R"("_IDIOMA")"},
+        {"null", "null"},
+        {"binary", std::string("\x7f\x45\x4c\x46\x00\x01", 6)},
+        {"invalid UTF-8 key", "{\"\xff\": 1}"},
+    };
+    for (const auto& [name, contents] : cases) {
+        SCOPED_TRACE(name);
+        logs_.clear();
+        writeText(file_, contents);
+        KeyValueStore store(file_.string());
+        EXPECT_EQ(store.getInt("_IDIOMA", -1), -1);
+        ASSERT_EQ(logs_.size(), 1u);
+        EXPECT_NE(logs_[0].find(file_.string()), std::string::npos) << logs_[0];
+        store.setInt("b", 2);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(json::parse(readText(file_)), (json{{"b", 2}}));
+        EXPECT_EQ(logs_.size(), 1u);
+    }
+}
+
+TEST_F(StoreTest, ValuesThatAreNotInt32AreIgnoredOneLineEachAndKeptOnFlush) {
+    const json file = {
+        {"float", 1.5}, {"whole float", 2.0}, {"string", "1"}, {"bool", true}, {"null", nullptr},
+        {"array", {1}}, {"object", {{"a", 1}}}, {"too big", 2147483648LL}, {"too small", -2147483649LL},
+        {"huge", 18446744073709551615ULL}, {"good", 3},
+    };
+    writeText(file_, file.dump());
+    KeyValueStore store(file_.string());
+    for (const auto& [key, value] : file.items()) {
+        if (key == "good") continue;
+        EXPECT_EQ(store.getInt(key, -9), -9) << key;
+        const auto named = std::count_if(logs_.begin(), logs_.end(), [&](const std::string& line) {
+            return line.find(file_.string()) != std::string::npos && line.find('"' + key + '"') != std::string::npos;
+        });
+        EXPECT_EQ(named, 1) << key;
+    }
+    EXPECT_EQ(store.getInt("good", -9), 3);
+    EXPECT_EQ(logs_.size(), file.size() - 1);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(json::parse(readText(file_)), file);
+}
+
+TEST_F(StoreTest, UnwritablePlacesFailWithOneLineAndNoLitter) {
+    // A directory where the file should be: unreadable, and it cannot be renamed over.
+    fs::create_directory(file_);
+    KeyValueStore overDirectory(file_.string());
+    EXPECT_EQ(overDirectory.getInt("_IDIOMA", 4), 4);
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_NE(logs_[0].find(file_.string()), std::string::npos) << logs_[0];
+    overDirectory.setInt("_IDIOMA", 1);
+    EXPECT_FALSE(overDirectory.flush());
+    ASSERT_EQ(logs_.size(), 2u);
+    EXPECT_NE(logs_[1].find(file_.string()), std::string::npos) << logs_[1];
+    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"store.json"}) << "the temporary must be removed";
+
+    // A parent directory that cannot be created because a file is in the way.
+    writeText(dir_ / "plain", "x");
+    KeyValueStore underFile((dir_ / "plain" / "store.json").string());
+    underFile.setInt("_IDIOMA", 1);
+    logs_.clear();
+    EXPECT_FALSE(underFile.flush());
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_NE(logs_[0].find(underFile.path()), std::string::npos) << logs_[0];
+}
+
+TEST_F(StoreTest, WritesAppearInTheEventLog) {
+    eng::EventRecorder recorder;
+    KeyValueStore store(file_.string());
+    store.getInt("_IDIOMA", 0);
+    store.setInt("_IDIOMA", 1);
+    ASSERT_TRUE(store.flush());
+    ASSERT_EQ(recorder.events().size(), 2u);
+    EXPECT_EQ(recorder.events()[0]["kind"], "store.set");
+    EXPECT_EQ(recorder.events()[0]["key"], "_IDIOMA");
+    EXPECT_EQ(recorder.events()[0]["value"], 1);
+    EXPECT_EQ(recorder.events()[1]["kind"], "store.flush");
+}
+
+TEST(StoreDefaultPath, FollowsXdgDataHomeOnlyWhenAbsolute) {
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v) setenv(name, v->c_str(), 1); else unsetenv(name);
+    };
+    const auto oldXdg = saved("XDG_DATA_HOME");
+    const auto oldHome = saved("HOME");
+    setenv("HOME", "/home/reader", 1);
+    const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
+        {"/data", "/data/talvorinda/store.json"},
+        {"relative/data", "/home/reader/.local/share/talvorinda/store.json"},
+        {"", "/home/reader/.local/share/talvorinda/store.json"},
+        {std::nullopt, "/home/reader/.local/share/talvorinda/store.json"},
+    };
+    for (const auto& [xdg, expected] : cases) {
+        restore("XDG_DATA_HOME", xdg);
+        EXPECT_EQ(KeyValueStore::defaultPath(), expected) << xdg.value_or("(unset)");
+    }
+    restore("XDG_DATA_HOME", oldXdg);
+    restore("HOME", oldHome);
+}
+
+// The file must always be absent, or a complete content: every key present with one generation.
+constexpr int kKeys = 2000;
+
+std::string keyName(int i) { return "key" + std::to_string(i); }
+
+::testing::AssertionResult isWhole(const fs::path& file, std::optional<int>& generation) {
+    generation.reset();
+    if (!fs::exists(file)) return ::testing::AssertionSuccess();
+    const json content = json::parse(readText(file), nullptr, false);
+    if (!content.is_object() || content.size() != kKeys)
+        return ::testing::AssertionFailure() << "torn file: " << readText(file).size() << " bytes";
+    const json first = content[keyName(0)];
+    for (int i = 0; i < kKeys; ++i)
+        if (content[keyName(i)] != first) return ::testing::AssertionFailure() << "mixed generations at " << i;
+    generation = first.get<int>();
+    return ::testing::AssertionSuccess();
+}
+
+[[noreturn]] void flushForever(const std::string& file) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that died
+    KeyValueStore store(file);
+    for (int generation = store.getInt(keyName(0), 0) + 1;; ++generation) {
+        for (int i = 0; i < kKeys; ++i) store.setInt(keyName(i), generation);
+        store.flush();
+    }
+}
+
+TEST_F(StoreTest, WriterKilledAtRandomMomentsNeverLeavesATornFile) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pauseMicros(0, 4000);
+    int lastGeneration = 0;
+    int completedRounds = 0;
+    for (int round = 0; round < 150; ++round) {
+        if (round % 10 == 0) {  // some rounds start from no file at all
+            fs::remove(file_);
+            lastGeneration = 0;
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) flushForever(file_.string());
+
+        std::optional<int> generation;
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseMicros(random)));
+        EXPECT_TRUE(isWhole(file_, generation)) << "read while writing, round " << round;
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseMicros(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer died on its own";
+
+        ASSERT_TRUE(isWhole(file_, generation)) << "after the kill, round " << round;
+        if (generation) {
+            EXPECT_GE(*generation, lastGeneration) << "an older content came back";
+            if (*generation > lastGeneration) ++completedRounds;
+            lastGeneration = *generation;
+        }
+    }
+    // Kills must also have landed after some flushes, or the test proves nothing.
+    EXPECT_GT(completedRounds, 10);
+}
+
+}  // namespace
