@@ -1,0 +1,205 @@
+#include "engine/director/director.h"
+
+#include <algorithm>
+
+#include "engine/action/action_manager.h"
+#include "engine/core/event_log.h"
+#include "engine/scene/menu.h"
+#include "engine/scene/particle_system.h"
+
+namespace eng {
+
+namespace {
+
+constexpr double kTimeEpsilon = 1e-9;
+
+// The class name of the screen a scene shows: its first layer's, else the scene's own.
+std::string screenName(const Scene* scene) {
+    for (const Node* child : scene->children())
+        if (dynamic_cast<const Layer*>(child)) return child->typeName();
+    return scene->typeName();
+}
+
+template <class T>
+void collect(Node* node, std::vector<T*>& out) {
+    if (!node->isVisible()) return;
+    if (auto* hit = dynamic_cast<T*>(node)) out.push_back(hit);
+    for (Node* child : node->children()) collect(child, out);
+}
+
+}  // namespace
+
+Director& Director::instance() {
+    static Director director;
+    return director;
+}
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene || running_) return;
+    running_ = RefPtr<Scene>(scene);
+    EventLog::instance().record("scene.run", [&] { return nlohmann::json{{"to", screenName(scene)}}; });
+    scene->onEnter();
+    changed_ = true;
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) return;
+    EventLog::instance().record("scene.replace", [&] {
+        return nlohmann::json{{"to", screenName(scene)}, {"transition", nullptr}, {"duration", 0}, {"backwards", false}};
+    });
+    pending_ = Pending{RefPtr<Scene>(scene), std::nullopt};
+}
+
+void Director::replaceScene(Scene* scene, const TransitionRequest& request) {
+    if (!scene) return;
+    EventLog::instance().record("scene.replace", [&] {
+        return nlohmann::json{{"to", screenName(scene)},
+                              {"transition", transitionName(request.kind)},
+                              {"duration", request.duration},
+                              {"backwards", request.backwards}};
+    });
+    pending_ = Pending{RefPtr<Scene>(scene), request};
+}
+
+void Director::startPendingChange() {
+    if (!pending_) return;
+    Pending next = std::move(*pending_);
+    pending_.reset();
+    if (transition_) finishTransition();
+    claimedTouches_.clear();
+    changed_ = true;
+    if (!next.transition || !running_) {
+        if (running_) running_->onExit();
+        running_ = next.scene;
+        running_->onEnter();
+        return;
+    }
+    next.scene->onEnter();
+    transition_ = Transition{*next.transition, running_, next.scene, 0};
+    running_ = next.scene;
+}
+
+void Director::finishTransition() {
+    if (!transition_) return;
+    transition_->outgoing->onExit();
+    transition_.reset();
+    claimedTouches_.clear();
+    changed_ = true;
+}
+
+void Director::updateNodes(Node* node, double dt) {
+    if (node->wantsUpdate() && node->isRunning()) {
+        node->update(static_cast<float>(dt));
+        if (auto* emitter = dynamic_cast<ParticleSystem*>(node))
+            if (emitter->isEmitting() || emitter->particleCount() > 0) changed_ = true;
+    }
+    for (Node* child : node->children()) updateNodes(child, dt);
+}
+
+void Director::mainLoop(double dt) {
+    if (animating_) {
+        ++frames_;
+        time_ += dt;
+        EventLog::instance().setClock(frames_, time_);
+        startPendingChange();
+        if (ActionManager::instance().size() > 0) changed_ = true;
+        ActionManager::instance().update(dt);
+        if (transition_) updateNodes(transition_->outgoing.get(), dt);
+        if (running_) updateNodes(running_.get(), dt);
+        if (transition_) {
+            changed_ = true;
+            transition_->elapsed += dt;
+            if (transition_->elapsed >= transition_->request.duration - kTimeEpsilon) finishTransition();
+        }
+    }
+    lastFrameChanged_ = changed_;
+    if (renderer_ && running_) renderer_->renderFrame(running_.get(), transition());
+    changed_ = false;
+    AutoreleasePool::instance().drain();
+}
+
+std::vector<Menu*> Director::menusTopmostFirst() const {
+    std::vector<Menu*> menus;
+    if (running_) collect(running_.get(), menus);
+    std::reverse(menus.begin(), menus.end());
+    return menus;
+}
+
+std::vector<Layer*> Director::touchLayersTopmostFirst() const {
+    std::vector<Layer*> layers;
+    if (running_) collect(running_.get(), layers);
+    std::erase_if(layers, [](Layer* l) { return !l->isTouchEnabled(); });
+    std::reverse(layers.begin(), layers.end());
+    return layers;
+}
+
+void Director::touchBegan(const Touch& touch) {
+    if (!running_ || isChangingScene() || !animating_) {
+        ignoredTouches_.push_back(touch.id);
+        return;
+    }
+    changed_ = true;
+    for (Menu* menu : menusTopmostFirst())
+        if (menu->claim(touch)) {
+            claimedTouches_[touch.id] = RefPtr<Menu>(menu);
+            return;
+        }
+    // Keep the scene alive while its handlers run, whatever they replace.
+    RefPtr<Scene> keep = running_;
+    std::vector<Touch> began{touch};
+    for (Layer* layer : touchLayersTopmostFirst()) {
+        RefPtr<Layer> keepLayer(layer);
+        layer->touchesBegan(began);
+        if (isChangingScene()) break;
+    }
+}
+
+void Director::touchMoved(const Touch& touch) {
+    auto it = claimedTouches_.find(touch.id);
+    if (it == claimedTouches_.end()) return;
+    changed_ = true;
+    it->second->touchMoved(touch);
+}
+
+void Director::touchEnded(const Touch& touch) {
+    std::erase(ignoredTouches_, touch.id);
+    auto it = claimedTouches_.find(touch.id);
+    if (it == claimedTouches_.end()) return;
+    RefPtr<Menu> menu = it->second;
+    claimedTouches_.erase(it);
+    changed_ = true;
+    // A menu button that fires while a change is on its way fires nothing.
+    if (isChangingScene()) { menu->touchCancelled(touch); return; }
+    RefPtr<Scene> keep = running_;
+    menu->touchEnded(touch);
+}
+
+void Director::touchCancelled(const Touch& touch) {
+    std::erase(ignoredTouches_, touch.id);
+    auto it = claimedTouches_.find(touch.id);
+    if (it == claimedTouches_.end()) return;
+    RefPtr<Menu> menu = it->second;
+    claimedTouches_.erase(it);
+    menu->touchCancelled(touch);
+}
+
+void Director::reset() {
+    pending_.reset();
+    transition_.reset();
+    claimedTouches_.clear();
+    ignoredTouches_.clear();
+    if (running_) running_->onExit();
+    running_ = RefPtr<Scene>();
+    AutoreleasePool::instance().drain();
+    viewAttached_ = false;
+    displayStats_ = false;
+    animating_ = true;
+    frames_ = 0;
+    time_ = 0;
+    changed_ = true;
+    renderer_ = nullptr;
+    restoreDefaultGlState = nullptr;
+    EventLog::instance().setClock(0, 0);
+}
+
+}  // namespace eng

@@ -1,0 +1,103 @@
+// The director runs the show: it holds the window size and the running scene, advances time
+// (actions, emitters, transitions) one frame at a time, routes touches, and asks the renderer to
+// draw. It is driven by a clock: the real frame time in players, fixed 1/60 s steps headless.
+//
+// Scene changes: `runWithScene` for the first scene, `replaceScene` now or through a transition.
+// The incoming scene enters (its actions start) when the transition starts; the outgoing one is
+// released when it ends. From the moment a replacement is asked for until its transition ends, no
+// touch reaches any scene.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "engine/core/geometry.h"
+#include "engine/director/transition.h"
+#include "engine/scene/layer.h"
+#include "engine/scene/menu.h"
+
+namespace eng {
+
+// What draws frames; the GL renderer implements it. Headless runs may have none.
+class FrameRenderer {
+public:
+    virtual ~FrameRenderer() = default;
+    virtual void renderFrame(Scene* running, const Transition* transition) = 0;
+};
+
+class Director {
+public:
+    static Director& instance();
+
+    Size winSize() const { return winSize_; }
+    void setWinSize(Size size) { winSize_ = size; }
+    bool hasView() const { return viewAttached_; }
+    void attachView() { viewAttached_ = true; }
+    void setDisplayStats(bool on) { displayStats_ = on; }
+    bool displayStats() const { return displayStats_; }
+    double animationInterval() const { return animationInterval_; }
+    void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
+
+    void runWithScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    void replaceScene(Scene* scene, const TransitionRequest& transition);
+    Scene* runningScene() const { return running_.get(); }
+    const Transition* transition() const { return transition_ ? &*transition_ : nullptr; }
+    // True from a replacement request until its transition has ended.
+    bool isChangingScene() const { return pending_.has_value() || transition_.has_value(); }
+
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+
+    // One frame: advance by dt (when animating), then draw, then drain the autorelease pool.
+    void mainLoop(double dt);
+    long long frameCount() const { return frames_; }
+    double time() const { return time_; }
+    // Whether the last frame changed anything on the screen (for players that sleep when idle).
+    bool lastFrameChanged() const { return lastFrameChanged_; }
+    void markChanged() { changed_ = true; }
+
+    void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+    FrameRenderer* renderer() const { return renderer_; }
+    // Restores GL defaults through the renderer hook (surface re-creation).
+    std::function<void()> restoreDefaultGlState;
+
+    // Touches in window points, origin lower left.
+    void touchBegan(const Touch& touch);
+    void touchMoved(const Touch& touch);
+    void touchEnded(const Touch& touch);
+    void touchCancelled(const Touch& touch);
+
+    // Drops every scene and resets the clock: a fresh process, for tests.
+    void reset();
+
+private:
+    Director() = default;
+    void startPendingChange();
+    void finishTransition();
+    void updateNodes(Node* node, double dt);
+    std::vector<Menu*> menusTopmostFirst() const;
+    std::vector<Layer*> touchLayersTopmostFirst() const;
+
+    Size winSize_;
+    bool viewAttached_ = false;
+    bool displayStats_ = false;
+    double animationInterval_ = 1.0 / 60;
+    bool animating_ = true;
+    long long frames_ = 0;
+    double time_ = 0;
+    bool changed_ = true;
+    bool lastFrameChanged_ = true;
+    RefPtr<Scene> running_;
+    struct Pending { RefPtr<Scene> scene; std::optional<TransitionRequest> transition; };
+    std::optional<Pending> pending_;
+    std::optional<Transition> transition_;
+    FrameRenderer* renderer_ = nullptr;
+    std::map<int, RefPtr<Menu>> claimedTouches_;  // touch id → the menu that holds it
+    std::vector<int> ignoredTouches_;      // began while a scene change ran
+};
+
+}  // namespace eng

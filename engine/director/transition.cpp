@@ -1,0 +1,9 @@
+#include "engine/director/transition.h"
+
+namespace eng {
+
+const char* transitionName(TransitionKind kind) {
+    return kind == TransitionKind::PageTurn ? "pageTurn" : "crossFade";
+}
+
+}  // namespace eng

@@ -1,0 +1,39 @@
+// A decoded picture in memory: RGBA8 with premultiplied alpha, top row first.
+// PNG files are read through libpng; the header alone gives a picture's size without decoding it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // width × height × 4, premultiplied
+};
+
+// What went wrong when a file could not be read: absent, or present but not a usable PNG.
+enum class ImageError { None, Missing, Corrupt };
+
+struct ImageHeader {
+    int width = 0;
+    int height = 0;
+};
+
+struct ImageResult {
+    ImageError error = ImageError::None;
+    std::string reason;  // for the log line and the event, when error != None
+};
+
+ImageResult readPngHeader(const std::string& file, ImageHeader& header);
+ImageResult decodePng(const std::string& file, Image& image);
+// Writes a straight-alpha PNG from a premultiplied image (screenshots, contact sheets).
+bool writePng(const std::string& file, const Image& image);
+
+// A small checkered square that stands in for pictures that cannot be read.
+Image checkeredPlaceholder(int size = 64);
+
+}  // namespace eng

@@ -1,0 +1,44 @@
+// What a frame draws, as textured quads in drawing order. Nodes add their quads while the tree is
+// visited; the renderer turns each run of quads with the same texture and blend into one draw call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace eng {
+
+class Texture;
+
+enum class BlendMode : std::uint8_t {
+    Premultiplied,  // source over, colours premultiplied by alpha
+    Additive,       // light adds up (fireworks)
+};
+
+struct QuadVertex {
+    float x = 0, y = 0;           // window points, origin lower left
+    float u = 0, v = 0;           // texture coordinates, v = 0 at the picture's top row
+    std::uint8_t r = 255, g = 255, b = 255, a = 255;  // premultiplied tint
+};
+
+struct DrawCommand {
+    Texture* texture = nullptr;
+    BlendMode blend = BlendMode::Premultiplied;
+    std::uint32_t firstQuad = 0;
+    std::uint32_t quadCount = 0;
+};
+
+class DrawList {
+public:
+    // Corners in the order lower left, lower right, upper left, upper right.
+    void addQuad(Texture* texture, BlendMode blend, const QuadVertex (&corners)[4]);
+    void clear() { vertices_.clear(); commands_.clear(); }
+    const std::vector<QuadVertex>& vertices() const { return vertices_; }
+    const std::vector<DrawCommand>& commands() const { return commands_; }
+    std::size_t quadCount() const { return vertices_.size() / 4; }
+
+private:
+    std::vector<QuadVertex> vertices_;
+    std::vector<DrawCommand> commands_;
+};
+
+}  // namespace eng
