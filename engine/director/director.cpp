@@ -113,9 +113,13 @@ void Director::mainLoop(double dt) {
         }
     }
     lastFrameChanged_ = changed_;
-    if (renderer_ && running_) renderer_->renderFrame(running_.get(), transition());
+    if (drawsEveryFrame_) drawFrame();
     changed_ = false;
     AutoreleasePool::instance().drain();
+}
+
+void Director::drawFrame() {
+    if (renderer_ && running_) renderer_->renderFrame(running_.get(), transition());
 }
 
 std::vector<Menu*> Director::menusTopmostFirst() const {
@@ -198,7 +202,7 @@ void Director::reset() {
     time_ = 0;
     changed_ = true;
     renderer_ = nullptr;
-    restoreDefaultGlState = nullptr;
+    drawsEveryFrame_ = true;
     EventLog::instance().setClock(0, 0);
 }
 

@@ -21,10 +21,18 @@
 namespace eng {
 
 // What draws frames; the GL renderer implements it. Headless runs may have none.
+// After the drawing surface is re-created (the GL context was lost), the host's entry calls the
+// reload hooks in this order: invalidateState, reloadShaders, reinitPrimitives, reloadTextures,
+// then posts "event_come_to_foreground", then restoreDefaults.
 class FrameRenderer {
 public:
     virtual ~FrameRenderer() = default;
     virtual void renderFrame(Scene* running, const Transition* transition) = 0;
+    virtual void invalidateState() {}
+    virtual void reloadShaders() {}
+    virtual void reinitPrimitives() {}
+    virtual void reloadTextures() {}
+    virtual void restoreDefaults() {}
 };
 
 class Director {
@@ -60,10 +68,14 @@ public:
     bool lastFrameChanged() const { return lastFrameChanged_; }
     void markChanged() { changed_ = true; }
 
+    // Not owned; the host keeps it alive while it is set.
     void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
     FrameRenderer* renderer() const { return renderer_; }
-    // Restores GL defaults through the renderer hook (surface re-creation).
-    std::function<void()> restoreDefaultGlState;
+    // Whether mainLoop draws each frame (players) or leaves drawing to explicit calls (headless
+    // runs draw only when a screenshot is asked for).
+    void setDrawsEveryFrame(bool on) { drawsEveryFrame_ = on; }
+    // Draws the current frame now, if there is a renderer.
+    void drawFrame();
 
     // Touches in window points, origin lower left.
     void touchBegan(const Touch& touch);
@@ -96,6 +108,7 @@ private:
     std::optional<Pending> pending_;
     std::optional<Transition> transition_;
     FrameRenderer* renderer_ = nullptr;
+    bool drawsEveryFrame_ = true;
     std::map<int, RefPtr<Menu>> claimedTouches_;  // touch id → the menu that holds it
     std::vector<int> ignoredTouches_;      // began while a scene change ran
 };
