@@ -34,6 +34,11 @@ Director& Director::instance() {
     return director;
 }
 
+void Director::attachView() {
+    viewAttached_ = true;
+    winSize_ = Size(GLView::shared().width(), GLView::shared().height());
+}
+
 void Director::runWithScene(Scene* scene) {
     if (!scene || running_) return;
     running_ = RefPtr<Scene>(scene);

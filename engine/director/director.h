@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
+#include "engine/director/application.h"
 #include "engine/director/transition.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
@@ -42,7 +43,8 @@ public:
     Size winSize() const { return winSize_; }
     void setWinSize(Size size) { winSize_ = size; }
     bool hasView() const { return viewAttached_; }
-    void attachView() { viewAttached_ = true; }
+    // Attaches the shared GL view; the window size becomes its frame size.
+    void attachView();
     void setDisplayStats(bool on) { displayStats_ = on; }
     bool displayStats() const { return displayStats_; }
     double animationInterval() const { return animationInterval_; }

@@ -1,0 +1,23 @@
+#include "app/app_delegate.h"
+
+#include "engine/director/director.h"
+#include "screens/title/menu_scene.h"
+
+namespace talvorinda {
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    eng::Director& director = eng::Director::instance();
+    director.attachView();
+    director.setDisplayStats(false);
+    director.setAnimationInterval(1.0 / 60);
+    director.runWithScene(MenuScene::scene());
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() { eng::Director::instance().stopAnimation(); }
+
+void AppDelegate::applicationWillEnterForeground() { eng::Director::instance().startAnimation(); }
+
+}  // namespace talvorinda

@@ -1,0 +1,24 @@
+#include "engine/director/application.h"
+
+namespace eng {
+
+namespace {
+Application* current = nullptr;
+}
+
+Application::Application() { current = this; }
+
+Application::~Application() {
+    if (current == this) current = nullptr;
+}
+
+Application* Application::instance() { return current; }
+
+int Application::run() { return applicationDidFinishLaunching() ? 0 : 1; }
+
+GLView& GLView::shared() {
+    static GLView view;
+    return view;
+}
+
+}  // namespace eng

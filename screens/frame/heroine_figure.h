@@ -1,0 +1,59 @@
+// The heroine: eleven sprites rooted at `body`, assembled by one recipe (each part placed at a
+// multiple of its own box in its parent's space), then given the page's settings. Positions of
+// parts and their moves are in body units (the body picture's own unscaled points); the body's
+// own position and moves are in page points.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "engine/scene/layer.h"
+#include "engine/scene/sprite.h"
+
+namespace talvorinda {
+
+// The page layer's part fields, in the order the pages keep them.
+struct FigureParts {
+    eng::Sprite* body = nullptr;
+    eng::Sprite* leftFoot = nullptr;
+    eng::Sprite* rightFoot = nullptr;
+    eng::Sprite* bow = nullptr;
+    eng::Sprite* tail = nullptr;
+    eng::Sprite* head = nullptr;        // with headSwap "headNo": the cabeza_no picture
+    eng::Sprite* rightArmUp = nullptr;
+    eng::Sprite* rightArm = nullptr;
+    eng::Sprite* leftArm = nullptr;
+    eng::Sprite* leftArmUp = nullptr;
+};
+
+enum class HeadArrangement {
+    Plain,    // the single head
+    HeadNo,   // cabeza_no kept as `head`, the plain head over it fades out (headSwapFade)
+    HeadPor,  // the plain head kept as `head`, cabeza_por over it fades out (headSwapFade)
+};
+
+struct FigureSettings {
+    float scale = 1;                 // the body's final scale (H / 2500, or a constant)
+    eng::Vec2 position;              // the body's centre, page points
+    bool leftArmRaised = false;
+    bool rightArmRaised = false;
+    bool bow = true;
+    std::optional<float> leftArmAngle;   // starting rotation of the lowered arms, degrees
+    std::optional<float> rightArmAngle;
+    HeadArrangement head = HeadArrangement::Plain;
+};
+
+// The figure as built: the kept parts, and the two pictures the page fields do not keep.
+struct Heroine {
+    FigureParts parts;
+    eng::Sprite* dress = nullptr;
+    eng::Sprite* upperHead = nullptr;  // headSwap only: the picture that fades out
+};
+
+// Builds the figure on `layer` (body at z-order 1): recipe steps 1 to 10, then the settings in
+// their order (scale, position, arm and bow visibility, arm angles). `afterLeftFoot` lets a page
+// add a carried prop to the body at that point of the order of creation (the broom).
+Heroine buildHeroine(eng::Layer* layer, const FigureSettings& settings,
+                     const std::function<void(eng::Sprite* body)>& afterLeftFoot = {});
+
+}  // namespace talvorinda

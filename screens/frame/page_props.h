@@ -1,0 +1,29 @@
+// Props that several pages set up the same way.
+#pragma once
+
+#include <string>
+
+#include "engine/scene/layer.h"
+#include "engine/scene/particle_system.h"
+#include "engine/scene/sprite.h"
+
+namespace talvorinda {
+
+// The chimney smoke: the smoke preset with "objectes/fire.png", at (0.21 W, 0.87 H), z-order 0.
+eng::ParticleSystem* addChimneySmoke(eng::Layer* layer, eng::Size winSize);
+
+// n = the whole part of W / 5.5: how far a visitor walks in from the right edge.
+int visitorWalk(eng::Size winSize);
+
+// A visitor who hops in from the right edge: the picture, bottom centre at (W, 0.28 H),
+// `height` points tall, added at z-order 1; then at once a fade-in of 8 s, a move-by of (−n, 0)
+// in 5 s and a jump-by of (0, 0), height H / 15, 10 jumps, in 5 s (pages 7, 10, 14, 16).
+eng::Sprite* addVisitorHoppingIn(eng::Layer* layer, eng::Size winSize, const std::string& picture,
+                                 float height);
+
+// A prop: the picture with anchor, position and a uniform scale to `height` points, added to
+// `parent` at z-order `z`.
+eng::Sprite* addProp(eng::Node* parent, const std::string& picture, int z, eng::Vec2 anchor,
+                     eng::Vec2 position, float height);
+
+}  // namespace talvorinda

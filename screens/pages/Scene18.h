@@ -1,0 +1,17 @@
+#pragma once
+
+#include "screens/frame/figure_page.h"
+
+namespace talvorinda {
+
+class Scene18 final : public PageOf<Scene18, FigurePage> {
+public:
+    static const PageRow kRow;
+    static const Captions kCaptions;
+    Scene18() : PageOf(kRow, kCaptions) {}
+
+protected:
+    void cargarMorvika() override;
+};
+
+}  // namespace talvorinda
