@@ -1,0 +1,369 @@
+// The audio engine against real MP3s made at build time (tones at several rates and channel
+// counts) and against broken files made here: timing on the silent backend, replay and pause,
+// missing and corrupt assets, the events of every call, and the SDL device under the dummy driver.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/mp3_stream.h"
+#include "engine/core/asset_path.h"
+#include "engine/core/event_log.h"
+#include "engine/core/log.h"
+
+namespace fs = std::filesystem;
+using eng::AudioEngine;
+using eng::MusicState;
+using nlohmann::json;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+const fs::path kFixtures = AUDIO_FIXTURES;
+
+AudioEngine& audio() { return AudioEngine::instance(); }
+
+void advance(double seconds) {
+    for (double t = 0; t < seconds - 1e-9; t += kFrame) audio().update(kFrame);
+}
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> kindsOf(const eng::EventRecorder& recorder) {
+    std::vector<std::string> kinds;
+    for (const json& event : recorder.events()) kinds.push_back(event["kind"]);
+    return kinds;
+}
+
+// Sets SDL's audio driver for one test and puts the previous choice back.
+class AudioDriverChoice {
+public:
+    explicit AudioDriverChoice(const char* driver) {
+        if (const char* previous = std::getenv("SDL_AUDIODRIVER")) previous_ = previous;
+        setenv("SDL_AUDIODRIVER", driver, 1);
+    }
+    ~AudioDriverChoice() {
+        if (previous_) setenv("SDL_AUDIODRIVER", previous_->c_str(), 1);
+        else unsetenv("SDL_AUDIODRIVER");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// Every test starts silent, with nothing playing and the fixtures as the asset folder; broken
+// files go to a folder of this process's own, so parallel runs never share one.
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "audio_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+        fs::copy(kFixtures, scratch_ / "fixtures");
+        eng::setAssetRoot(scratch_.string());
+        previousSink_ = eng::setLogSink([this](eng::LogLevel, const std::string& line) { logs_.push_back(line); });
+        audio().useSilentOutput();
+        audio().resumeOutput();
+        audio().stopAllEffects();
+        audio().playMusic("");  // a file that cannot play leaves the music channel stopped
+        logs_.clear();
+        recorder_.emplace();
+    }
+    void TearDown() override {
+        recorder_.reset();
+        audio().useSilentOutput();
+        eng::setLogSink(previousSink_);
+        fs::remove_all(scratch_);
+    }
+
+    fs::path scratch_;
+    std::vector<std::string> logs_;
+    eng::LogSink previousSink_;
+    std::optional<eng::EventRecorder> recorder_;
+};
+
+const char* kToneFiles[] = {"fixtures/tone44k_mono.mp3", "fixtures/tone22k_mono.mp3",
+                            "fixtures/tone16k_mono.mp3", "fixtures/tone48k_stereo.mp3"};
+
+TEST_F(AudioTest, DurationOfRealFilesAndNothingForOthers) {
+    // Low sample rates carry some encoder padding, so they come out a little long.
+    for (const char* file : kToneFiles) {
+        SCOPED_TRACE(file);
+        std::optional<double> seconds = AudioEngine::duration(file);
+        ASSERT_TRUE(seconds.has_value());
+        EXPECT_NEAR(*seconds, 1.5, 0.1);
+    }
+    EXPECT_NEAR(AudioEngine::duration("fixtures/tone44k_mono.mp3").value_or(0), 1.5, 0.01);
+    writeBytes(scratch_ / "text.mp3", "not a sound");
+    for (const char* file : {"nope.mp3", "../fixtures/tone44k_mono.mp3", "text.mp3", "fixtures"})
+        EXPECT_FALSE(AudioEngine::duration(file).has_value()) << file;
+    EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(AudioTest, SilentMusicEndsAfterItsDurationAndNotBefore) {
+    for (const char* file : kToneFiles) {
+        SCOPED_TRACE(file);
+        double length = AudioEngine::duration(file).value();
+        audio().playMusic(file);
+        double t = 0;
+        for (; t < length - 2 * kFrame; t += kFrame) {
+            ASSERT_EQ(audio().musicState(), MusicState::Playing) << "at " << t << " s";
+            ASSERT_NEAR(audio().musicPosition(), t, 1e-3);
+            audio().update(kFrame);
+        }
+        advance(4 * kFrame);
+        EXPECT_EQ(audio().musicState(), MusicState::Ended);
+        EXPECT_NEAR(audio().musicPosition(), length, 2.0 / 44100);
+        EXPECT_EQ(audio().musicFile(), file);
+    }
+    EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(AudioTest, ReplayStartsFromTheBeginningWhateverTheState) {
+    const std::string file = "fixtures/tone44k_mono.mp3";
+    audio().playMusic(file);
+    advance(1.0);
+    audio().playMusic(file);  // while playing
+    EXPECT_EQ(audio().musicState(), MusicState::Playing);
+    EXPECT_DOUBLE_EQ(audio().musicPosition(), 0);
+    advance(1.0);  // a resume would have ended by now
+    EXPECT_EQ(audio().musicState(), MusicState::Playing);
+    audio().pauseMusic();
+    audio().playMusic(file);  // while paused
+    EXPECT_DOUBLE_EQ(audio().musicPosition(), 0);
+    advance(2.0);
+    ASSERT_EQ(audio().musicState(), MusicState::Ended);
+    audio().playMusic(file);  // after the end
+    EXPECT_EQ(audio().musicState(), MusicState::Playing);
+    advance(1.0);
+    EXPECT_NEAR(audio().musicPosition(), 1.0, 0.02);
+}
+
+TEST_F(AudioTest, PauseHoldsThePositionAndTouchesNoOtherState) {
+    audio().pauseMusic();
+    EXPECT_EQ(audio().musicState(), MusicState::Stopped);
+    audio().playMusic("fixtures/tone44k_mono.mp3");
+    advance(0.5);
+    audio().pauseMusic();
+    double held = audio().musicPosition();
+    EXPECT_NEAR(held, 0.5, 0.02);
+    advance(3.0);
+    EXPECT_EQ(audio().musicState(), MusicState::Paused);
+    EXPECT_DOUBLE_EQ(audio().musicPosition(), held);
+    audio().playMusic("fixtures/tone44k_mono.mp3");
+    advance(2.0);
+    audio().pauseMusic();
+    EXPECT_EQ(audio().musicState(), MusicState::Ended);
+}
+
+TEST_F(AudioTest, HostPauseHoldsBothChannels) {
+    audio().playMusic("fixtures/tone44k_mono.mp3");
+    audio().playEffect("fixtures/blip.mp3");
+    advance(0.1);
+    audio().pauseOutput();
+    double held = audio().musicPosition();
+    advance(2.0);
+    EXPECT_EQ(audio().musicState(), MusicState::Playing);
+    EXPECT_DOUBLE_EQ(audio().musicPosition(), held);
+    EXPECT_EQ(audio().effectsPlaying(), 1);
+    audio().resumeOutput();
+    advance(0.5);
+    EXPECT_EQ(audio().effectsPlaying(), 0);
+    EXPECT_NEAR(audio().musicPosition(), held + 0.5, 0.02);
+    EXPECT_TRUE(recorder_->ofKind("music.pause").empty());
+}
+
+TEST_F(AudioTest, EffectsOverlapBesideTheMusicAndStopTogether) {
+    audio().playMusic("fixtures/tone44k_mono.mp3");
+    audio().playEffect("fixtures/blip.mp3");
+    advance(0.1);
+    audio().playEffect("fixtures/blip.mp3");
+    EXPECT_EQ(audio().effectsPlaying(), 2);
+    advance(0.25);  // the first is over, the second is not
+    EXPECT_EQ(audio().effectsPlaying(), 1);
+    advance(0.1);
+    EXPECT_EQ(audio().effectsPlaying(), 0);
+    for (int i = 0; i < 3; ++i) audio().playEffect("fixtures/blip.mp3");
+    audio().stopAllEffects();
+    EXPECT_EQ(audio().effectsPlaying(), 0);
+    EXPECT_EQ(audio().musicState(), MusicState::Playing);
+    EXPECT_NEAR(audio().musicPosition(), 0.45, 0.02);
+}
+
+TEST_F(AudioTest, EveryCallIsRecordedAndNothingElse) {
+    audio().playMusic("fixtures/tone44k_mono.mp3");
+    audio().pauseMusic();
+    audio().stopAllEffects();
+    audio().playEffect("fixtures/blip.mp3");
+    audio().pauseOutput();
+    audio().resumeOutput();
+    audio().update(kFrame);
+    audio().useSilentOutput();
+    (void)audio().musicState();
+    (void)audio().effectsPlaying();
+    (void)AudioEngine::duration("fixtures/blip.mp3");
+    EXPECT_EQ(kindsOf(*recorder_),
+              (std::vector<std::string>{"music.play", "music.pause", "effects.stopAll", "effect.play"}));
+    const auto& events = recorder_->events();
+    EXPECT_EQ(events[0]["file"], "fixtures/tone44k_mono.mp3");
+    EXPECT_EQ(events[1].size(), 3u);  // frame, time, kind
+    EXPECT_EQ(events[2].size(), 3u);
+    EXPECT_EQ(events[3]["file"], "fixtures/blip.mp3");
+}
+
+// Broken files of every sort: each call is still recorded, then one asset event and one log line
+// naming the file, and nothing plays.
+TEST_F(AudioTest, MissingAndCorruptFilesAreSilentAndReportedOnce) {
+    std::string tone = readBytes(kFixtures / "tone44k_mono.mp3");
+    std::mt19937 random(7);
+    std::string noise(16384, '\0');
+    for (char& byte : noise) byte = static_cast<char>(random());
+    writeBytes(scratch_ / "empty.mp3", "");
+    writeBytes(scratch_ / "text.mp3", "this is a caption, not a narration\n");
+    writeBytes(scratch_ / "noise.mp3", noise);
+    writeBytes(scratch_ / "header_only.mp3", tone.substr(0, 300));
+    fs::create_directory(scratch_ / "folder.mp3");
+    struct Case {
+        std::string path;
+        std::string kind;
+    } cases[] = {
+        {"mfx/en/99.mp3", "asset.missing"},
+        {"../outside.mp3", "asset.missing"},
+        {"/etc/hostname", "asset.missing"},
+        {"folder.mp3", "asset.missing"},
+        {"empty.mp3", "asset.corrupt"},
+        {"text.mp3", "asset.corrupt"},
+        {"noise.mp3", "asset.corrupt"},
+        {"header_only.mp3", "asset.corrupt"},
+        {"fixtures/tone44k_mono.wav", "asset.corrupt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (bool asMusic : {true, false}) {
+            audio().playMusic("fixtures/tone44k_mono.mp3");
+            audio().playEffect("fixtures/blip.mp3");
+            recorder_->clear();
+            logs_.clear();
+            if (asMusic) {
+                audio().playMusic(c.path);
+                EXPECT_EQ(audio().musicState(), MusicState::Stopped);  // the old narration is gone too
+                EXPECT_EQ(audio().musicFile(), c.path);
+                EXPECT_DOUBLE_EQ(audio().musicPosition(), 0);
+            } else {
+                audio().playEffect(c.path);
+                EXPECT_EQ(audio().effectsPlaying(), 1);  // only the blip
+            }
+            advance(0.5);
+            const auto& events = recorder_->events();
+            ASSERT_EQ(events.size(), 2u);
+            EXPECT_EQ(events[0]["kind"], asMusic ? "music.play" : "effect.play");
+            EXPECT_EQ(events[0]["file"], c.path);
+            EXPECT_EQ(events[1]["kind"], c.kind);
+            EXPECT_EQ(events[1]["path"], c.path);
+            EXPECT_FALSE(events[1]["reason"].get<std::string>().empty());
+            ASSERT_EQ(logs_.size(), 1u);
+            EXPECT_NE(logs_[0].find(c.path), std::string::npos) << logs_[0];
+        }
+    }
+}
+
+TEST_F(AudioTest, FileCutShortPlaysWhatRemainsThenReportsOnce) {
+    std::string tone = readBytes(kFixtures / "tone44k_mono.mp3");
+    writeBytes(scratch_ / "cut.mp3", tone.substr(0, tone.size() / 2));
+    audio().playMusic("cut.mp3");
+    EXPECT_EQ(audio().musicState(), MusicState::Playing);
+    EXPECT_TRUE(logs_.empty());
+    advance(1.2);
+    EXPECT_EQ(audio().musicState(), MusicState::Ended);
+    EXPECT_GT(audio().musicPosition(), 0.5);
+    EXPECT_LT(audio().musicPosition(), 1.0);
+    advance(1.0);
+    auto corrupt = recorder_->ofKind("asset.corrupt");
+    ASSERT_EQ(corrupt.size(), 1u);
+    EXPECT_EQ(corrupt[0]["path"], "cut.mp3");
+    EXPECT_NE(corrupt[0]["reason"].get<std::string>().find("truncated"), std::string::npos);
+    EXPECT_EQ(logs_.size(), 1u);
+}
+
+// Counts rising zero crossings of the left channel over one second of output: a 440 Hz tone must
+// stay 440 Hz whatever rate and channel count the file had.
+TEST_F(AudioTest, DecodedToneKeepsItsPitchAtTheOutputRate) {
+    for (const char* file : kToneFiles) {
+        SCOPED_TRACE(file);
+        std::string problem;
+        auto stream = eng::Mp3Stream::open((scratch_ / file).string(), problem);
+        ASSERT_TRUE(stream) << problem;
+        // Past the encoder's delay and its first rough frames, which low rates stretch out.
+        std::vector<float> lead(eng::kOutputRate / 5 * 2, 0.0f);
+        ASSERT_EQ(stream->mixInto(lead.data(), eng::kOutputRate / 5), std::size_t(eng::kOutputRate / 5));
+        std::vector<float> out(eng::kOutputRate * 2, 0.0f);
+        ASSERT_EQ(stream->mixInto(out.data(), eng::kOutputRate), std::size_t(eng::kOutputRate));
+        int crossings = 0;
+        float peak = 0;
+        for (int i = 1; i < eng::kOutputRate; ++i) {
+            if (out[(i - 1) * 2] < 0 && out[i * 2] >= 0) ++crossings;
+            peak = std::max(peak, std::abs(out[i * 2]));
+            ASSERT_FLOAT_EQ(out[i * 2], out[i * 2 + 1]);
+        }
+        EXPECT_NEAR(crossings, 440, 2);
+        EXPECT_NEAR(peak, 0.5, 0.05);
+    }
+}
+
+TEST_F(AudioTest, DeviceOutputPlaysUnderTheDummyDriver) {
+    AudioDriverChoice driver("dummy");
+    ASSERT_TRUE(audio().useDeviceOutput());
+    EXPECT_TRUE(audio().useDeviceOutput());  // already there: keeps playing what plays
+    audio().playMusic("fixtures/tone44k_mono.mp3");
+    audio().playEffect("fixtures/blip.mp3");
+    audio().update(10.0);  // SDL pulls on its own; simulated time does not decode here
+    EXPECT_LT(audio().musicPosition(), 1.0);
+    auto start = std::chrono::steady_clock::now();
+    while (audio().musicState() == MusicState::Playing &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        audio().update(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(audio().musicState(), MusicState::Ended);
+    EXPECT_NEAR(audio().musicPosition(), 1.5, 0.01);
+    EXPECT_EQ(audio().effectsPlaying(), 0);
+
+    audio().playMusic("fixtures/tone44k_mono.mp3");
+    audio().pauseOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a callback may be finishing
+    double held = audio().musicPosition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_DOUBLE_EQ(audio().musicPosition(), held);
+    audio().resumeOutput();
+    audio().playEffect("fixtures/blip.mp3");
+    audio().useSilentOutput();  // switching stops what plays
+    EXPECT_EQ(audio().musicState(), MusicState::Stopped);
+    EXPECT_EQ(audio().effectsPlaying(), 0);
+    EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(AudioTest, NoDeviceFallsBackToSilenceWithOneLine) {
+    AudioDriverChoice driver("no-such-driver");
+    audio().playMusic("fixtures/tone44k_mono.mp3");
+    EXPECT_FALSE(audio().useDeviceOutput());
+    EXPECT_EQ(logs_.size(), 1u);
+    EXPECT_EQ(audio().musicState(), MusicState::Playing);  // nothing was switched
+    advance(2.0);
+    EXPECT_EQ(audio().musicState(), MusicState::Ended);
+}
+
+}  // namespace
