@@ -1,0 +1,115 @@
+// talvorinda-run: the headless runner. Boots the real library as a host would, on a fixed 1/60 s
+// clock, and runs a script of touches, waits, dumps and screenshots. See README.md for the
+// options, the commands and the formats.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "engine/core/event_log.h"
+#include "hosts/desktop/runner_extensions.h"
+#include "hosts/desktop/script/script.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: talvorinda-run [--size WxH] [--store FILE] [--assets DIR] [--events FILE|-]\n"
+    "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs en,es] [--at S])\n";
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    char x = 0;
+    std::istringstream in(text);
+    if (!(in >> w >> x >> h) || x != 'x' || !in.eof()) return false;
+    return w > 0 && h > 0 && w <= 16384 && h <= 16384;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "talvorinda-run: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    talvorinda::runner::SessionOptions options;
+    std::string eventsFile, scriptFile, inlineScript;
+    talvorinda::runner::RunnerExtensions extensions;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        std::optional<std::string> v;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (extensions.takesOption(arg)) {
+            if (!(v = value())) return fail(arg + " needs a value");
+            if (std::string error; !extensions.setOption(arg, *v, error)) return fail(error);
+        } else if (arg == "--size" || arg == "--store" || arg == "--assets" || arg == "--events" ||
+                   arg == "--script" || arg == "-e") {
+            if (!(v = value())) return fail(arg + " needs a value");
+            if (arg == "--size" && !parseSize(*v, options.width, options.height))
+                return fail("--size takes WxH, for example 1280x800");
+            if (arg == "--store") options.storeFile = *v;
+            if (arg == "--assets") options.assets = *v;
+            if (arg == "--events") eventsFile = *v;
+            if (arg == "--script") scriptFile = *v;
+            if (arg == "-e") inlineScript = *v;
+        } else {
+            std::fputs(kUsage, stderr);
+            return fail("unknown option '" + arg + "'");
+        }
+    }
+
+    std::string scriptText = inlineScript;
+    if (!scriptFile.empty()) {
+        std::ifstream in(scriptFile);
+        if (!in) return fail("cannot read the script '" + scriptFile + "'");
+        std::stringstream all;
+        all << in.rdbuf();
+        scriptText = all.str();
+    }
+    std::vector<talvorinda::runner::Command> commands;
+    try {
+        commands = talvorinda::runner::parseScript(scriptText);
+    } catch (const talvorinda::runner::ScriptError& e) {
+        return fail((scriptFile.empty() ? std::string("-e") : scriptFile) + ", " + e.what());
+    }
+
+    std::ofstream eventsOut;
+    std::ostream* events = nullptr;
+    if (eventsFile == "-") {
+        events = &std::cout;
+    } else if (!eventsFile.empty()) {
+        eventsOut.open(eventsFile);
+        if (!eventsOut) return fail("cannot write the events to '" + eventsFile + "'");
+        events = &eventsOut;
+    }
+    int listener = 0;
+    if (events)
+        listener = eng::EventLog::instance().subscribe([events](const nlohmann::json& e) {
+            *events << e.dump() << "\n";
+            events->flush();
+        });
+
+    int status = 0;
+    if (extensions.handlesRun()) {
+        status = extensions.run(options);
+    } else {
+        talvorinda::runner::Session session(options);
+        extensions.attach(session);
+        try {
+            talvorinda::runner::runScript(session, commands, std::cout);
+        } catch (const talvorinda::runner::ScriptError& e) {
+            status = fail((scriptFile.empty() ? std::string("-e") : scriptFile) + ", " + e.what());
+        }
+        extensions.detach(session);
+    }
+    if (listener) eng::EventLog::instance().unsubscribe(listener);
+    return status;
+}

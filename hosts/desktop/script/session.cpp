@@ -1,0 +1,72 @@
+#include "hosts/desktop/script/session.h"
+
+#include <cmath>
+
+#include "app/talvorinda.h"
+#include "engine/core/asset_path.h"
+#include "engine/director/director.h"
+#include "engine/storage/key_value_store.h"
+#include "hosts/desktop/script/scene_dump.h"
+#include "screens/screen_registry.h"
+
+namespace talvorinda::runner {
+
+Session::Session(const SessionOptions& options) : options_(options) {
+    resetProcess();
+    if (!options_.assets.empty()) eng::setAssetRoot(options_.assets);
+    eng::KeyValueStore::instance().setPath(options_.storeFile.empty() ? eng::KeyValueStore::defaultPath()
+                                                                      : options_.storeFile);
+    recorder_ = std::make_unique<eng::EventRecorder>();
+    // Headless, frames are drawn only when a screenshot asks for one.
+    eng::Director::instance().setDrawsEveryFrame(false);
+    talvorinda_surface_created(options_.width, options_.height);
+}
+
+Session::~Session() { resetProcess(); }
+
+void Session::frames(int count) {
+    for (int i = 0; i < count; ++i) talvorinda_frame(kFrameSeconds);
+}
+
+void Session::wait(double seconds) { frames(static_cast<int>(std::lround(seconds / kFrameSeconds))); }
+
+// Hosts report pixels from the top; scripts speak in layer points from the bottom.
+void Session::down(int id, float x, float y) {
+    talvorinda_touch_began(id, x, static_cast<float>(options_.height) - y);
+}
+void Session::move(int id, float x, float y) {
+    talvorinda_touch_moved(id, x, static_cast<float>(options_.height) - y);
+}
+void Session::up(int id, float x, float y) {
+    talvorinda_touch_ended(id, x, static_cast<float>(options_.height) - y);
+}
+
+void Session::tap(float x, float y) {
+    down(0, x, y);
+    up(0, x, y);
+}
+
+bool Session::open(int screen) {
+    eng::Scene* scene = buildScreen(screen);
+    if (!scene) return false;
+    eng::Director::instance().replaceScene(scene);
+    // A frame that advances no time puts the new screen in place.
+    talvorinda_frame(0);
+    return true;
+}
+
+void Session::background() { talvorinda_pause(); }
+void Session::foreground() { talvorinda_resume(); }
+void Session::surface(int width, int height) { talvorinda_surface_created(width, height); }
+
+nlohmann::json Session::dump() const { return dumpScreen(); }
+
+bool Session::shot(const std::string& file, std::string& error) {
+    if (!capture_) {
+        error = "no renderer: screenshots need a GL context";
+        return false;
+    }
+    return capture_(file, error);
+}
+
+}  // namespace talvorinda::runner

@@ -1,0 +1,67 @@
+// One run of the book as a host would run it: the real library booted through its entries at a
+// chosen window size, on a fixed 1/60 s clock, with touches in layer coordinates (points, origin
+// lower left). The headless runner and the book's tests both drive the book through a Session.
+// A Session starts as a fresh process would (flags at their initial values, nothing cached), so
+// only one lives at a time.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/event_log.h"
+
+namespace talvorinda::runner {
+
+constexpr double kFrameSeconds = 1.0 / 60;
+
+struct SessionOptions {
+    int width = 1280;
+    int height = 800;
+    std::string storeFile;   // the key-value store's file; empty: the user's data folder
+    std::string assets;      // asset root; empty: the project's assets/
+};
+
+class Session {
+public:
+    explicit Session(const SessionOptions& options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const SessionOptions& options() const { return options_; }
+
+    void frames(int count);
+    // Whole frames: round(seconds × 60).
+    void wait(double seconds);
+    void tap(float x, float y);
+    void down(int id, float x, float y);
+    void move(int id, float x, float y);
+    void up(int id, float x, float y);
+    // Builds screen n (0 title, 1..28 pages) as its scene wrapper does and shows it at once.
+    bool open(int screen);
+    void background();
+    void foreground();
+    void surface(int width, int height);
+
+    // The running screen as JSON (the format is documented in README.md).
+    nlohmann::json dump() const;
+    // Events recorded since the session started (or since clearEvents).
+    const std::vector<nlohmann::json>& events() const { return recorder_->events(); }
+    std::vector<nlohmann::json> eventsOf(const std::string& kind) const { return recorder_->ofKind(kind); }
+    void clearEvents() { recorder_->clear(); }
+
+    // Screenshots come from the renderer, when one is installed (see hosts/desktop/render).
+    using FrameCapture = std::function<bool(const std::string& file, std::string& error)>;
+    void setFrameCapture(FrameCapture capture) { capture_ = std::move(capture); }
+    bool shot(const std::string& file, std::string& error);
+
+private:
+    SessionOptions options_;
+    std::unique_ptr<eng::EventRecorder> recorder_;
+    FrameCapture capture_;
+};
+
+}  // namespace talvorinda::runner
