@@ -1,0 +1,25 @@
+package com.tovimeko.talvorinda;
+
+/** The library's natives, as the host's renderer declares them. */
+public final class TalvorindaRenderer {
+    public static native void nativeInit(int width, int height);
+    public static native void nativeRender(double seconds);
+    public static native void nativeTouchesBegin(int id, float x, float y);
+    public static native void nativeTouchesMove(int id, float x, float y);
+    public static native void nativeTouchesEnd(int id, float x, float y);
+    public static native void nativeTouchesCancel(int id, float x, float y);
+    public static native void nativeOnPause();
+    public static native void nativeOnResume();
+
+    private TalvorindaRenderer() {}
+
+    /** A touch down and up at one point, in surface pixels from the top left. */
+    public static void tap(float x, float y) {
+        nativeTouchesBegin(0, x, y);
+        nativeTouchesEnd(0, x, y);
+    }
+
+    public static void frames(int n) {
+        for (int i = 0; i < n; i++) nativeRender(1.0 / 60);
+    }
+}

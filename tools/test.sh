@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: once in the normal build, once with AddressSanitizer and
+# UndefinedBehaviorSanitizer (the JVM host test runs only in the normal build: the JVM and ASan do
+# not share a process well).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORINDA_SANITIZE=ON -DTALVORINDA_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+# Mesa's software renderer keeps a few allocations for the life of the process.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j "$jobs" --timeout 900 -LE host)
