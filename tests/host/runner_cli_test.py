@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""The headless runner's command line: scripts from a file and inline, the dump's schema, the
+event log on stdout, and bad input (a clear message naming the line, a non-zero exit)."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+RUNNER = sys.argv[1]
+failures = []
+passed = 0
+
+
+def check(ok, what):
+    global passed
+    if ok:
+        passed += 1
+    else:
+        failures.append(what)
+        print("FAIL", what)
+
+
+def run(*args, **kw):
+    return subprocess.run([RUNNER, *args], capture_output=True, text=True, timeout=120, **kw)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    store = os.path.join(tmp, "store.json")
+    script = os.path.join(tmp, "script.txt")
+    dump_file = os.path.join(tmp, "dump.json")
+    with open(script, "w") as f:
+        f.write("# open the book\nframes 2\ntap 1000 300   # outside the buttons\nwait 1.5\ndump %s\n" % dump_file)
+    r = run("--size", "1024x768", "--store", store, "--events", "-", "--script", script)
+    check(r.returncode == 0, "script file runs: %s" % r.stderr)
+    events = [json.loads(line) for line in r.stdout.splitlines() if line.strip()]
+    kinds = [e["kind"] for e in events]
+    check("scene.run" in kinds and "scene.replace" in kinds, "events on stdout: %s" % kinds)
+    check(all({"frame", "time", "kind"} <= e.keys() for e in events), "every event has frame, time, kind")
+    d = json.load(open(dump_file))
+    check(d["scene"] == "Scene1" and d["winSize"] == [1024, 768], "dump after the turn: %s" % d.get("scene"))
+    check(set(d) >= {"scene", "frame", "time", "winSize", "flags", "transition", "music", "root"}, "dump keys")
+    check(d["frame"] == 92 and abs(d["time"] - 92 / 60) < 1e-9, "fixed clock: frame %s" % d["frame"])
+    check(d["flags"] == {"_IDIOMA": 0, "_SOUND_ON": 1, "_TEXT_ON": 1}, "flags %s" % d["flags"])
+
+    node_keys = {"name", "type", "anchor", "position", "scale", "rotation", "opacity", "visible", "z",
+                 "contentSize", "bbox", "worldBox", "tag", "actions", "children"}
+
+    def walk(n):
+        yield n
+        for c in n["children"]:
+            yield from walk(c)
+
+    nodes = list(walk(d["root"]))
+    check(all(node_keys <= n.keys() for n in nodes), "every node has the documented keys")
+    labels = [n for n in nodes if n["type"] == "Label"]
+    check(all({"text", "font", "fontSize", "color"} <= n.keys() for n in labels) and labels, "labels")
+
+    r = run("--store", store, "-e", "open 0; dump")
+    title = json.loads(r.stdout)
+    check(r.returncode == 0 and title["scene"] == "MenuScene", "inline script and open 0")
+    names = [n["name"] for n in walk(title["root"])]
+    for name in ("background", "englishFlag", "spanishFlag", "soundItem", "kidsPicture", "titleLabel"):
+        check(name in names, "title node %s named" % name)
+
+    bad = [
+        ("frames 1\njump 3 4\n", "line 2", "unknown command 'jump'"),
+        ("tap 10\n", "line 1", "'tap' takes 2"),
+        ("wait soon\n", "line 1", "not a number"),
+        ("open 29\n", "line 1", "'open'"),
+    ]
+    for text, line, words in bad:
+        with open(script, "w") as f:
+            f.write(text)
+        r = run("--store", store, "--script", script)
+        check(r.returncode != 0 and line in r.stderr and words in r.stderr,
+              "bad script %r: exit %d, %s" % (text, r.returncode, r.stderr.strip()))
+    r = run("--size", "12x")
+    check(r.returncode != 0 and "--size" in r.stderr, "bad size option")
+    r = run("--store", store, "-e", "frames 1; quit; jump")
+    check(r.returncode != 0, "a bad command is refused before anything runs")
+    r = run("--store", store, "-e", "frames 1; quit; frames 5; dump")
+    check(r.returncode == 0 and r.stdout == "", "quit stops the script")
+
+print("%d passed, %d failed" % (passed, len(failures)))
+sys.exit(1 if failures else 0)
