@@ -1,5 +1,10 @@
 #include "screens/pages/Scene1.h"
 
+#include "engine/action/composite_actions.h"
+#include "engine/action/interval_actions.h"
+#include "screens/frame/figure_motions.h"
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene1::kRow = {1, "menu/fondo1.png", BackgroundPlacement::Full, 0, 2};
@@ -13,6 +18,47 @@ const Captions Scene1::kCaptions = {
         "suelo... ¡Era una moneda de oro!",
 };
 
-void Scene1::cargarMorvika() {}
+eng::Sprite* addBroom(eng::Sprite* body) {
+    eng::Sprite* broom = eng::Sprite::create("objectes/granera.png");
+    broom->setName("broom");
+    broom->setAnchorPoint({0.5f, 0.5f});
+    broom->setRotation(35);
+    // The factors apply to the box of the turned picture, so the scale must come after them.
+    const eng::Size turned = broom->boundingBox().size;
+    broom->setPosition(1.1f * turned.width, 0.8f * turned.height);
+    broom->setScale(1.5f);
+    body->addChild(broom, 0);
+    return broom;
+}
+
+void Scene1::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 2500,
+                 .position = {0.6f * W, 0.33f * H},
+                 .leftArmRaised = false,
+                 .rightArmRaised = false,
+                 .bow = false,
+                 .leftArmAngle = -5.0f,
+                 .rightArmAngle = 60.0f,
+                 .head = HeadArrangement::Plain},
+                [this](eng::Sprite* figureBody) { broom = addBroom(figureBody); });
+
+    // Under the figure (z 0 against its 1): she has not picked it up yet.
+    coin = addProp(this, "objectes/moneda.png", 0, {0.5f, 0.5f}, {0.6f * W, 0.3f * H}, H / 15);
+    coin->setName("coin");
+
+    const FigureParts figure = parts();
+    motion::armSwing(figure);
+    // The broom sweeps in body units, so on the screen it travels 50 × the figure's scale.
+    broom->runAction(eng::RepeatForever::create(eng::Sequence::create(
+        {eng::MoveBy::create(1, {50, 0}), eng::MoveBy::create(1, {-50, 0})})));
+    motion::sway(figure, 5, 50);
+    motion::step(figure);
+    motion::headRock(figure, 1);
+    coin->setOpacity(0);
+    coin->runAction(eng::Sequence::create({eng::DelayTime::create(3), eng::FadeIn::create(4)}));
+
+    addChimneySmoke(this, winSize);
+}
 
 }  // namespace talvorinda

@@ -1,5 +1,7 @@
 #include "screens/pages/Scene10.h"
 
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene10::kRow = {10, "menu/fondo1.png", BackgroundPlacement::Full, 9, 11};
@@ -13,6 +15,21 @@ const Captions Scene10::kCaptions = {
         "casarte conmigo?",
 };
 
-void Scene10::cargarMorvika() {}
+void Scene10::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 2500,
+                 .position = {0.4f * W, 0.31f * H},
+                 .leftArmRaised = false,
+                 .rightArmRaised = false,
+                 .bow = true,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    eng::Sprite* dog = addVisitorHoppingIn(this, winSize, "objectes/perro.png", H / 2.2f);
+    dog->setName("dog");
+
+    addChimneySmoke(this, winSize);
+}
 
 }  // namespace talvorinda

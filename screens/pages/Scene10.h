@@ -1,3 +1,4 @@
+// Page 10: the dog comes hopping in from the right edge and proposes; the chimney smokes.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,3 +1,4 @@
+// Page 11: seen closer, the heroine shrugs and asks the dog what noise he makes at night.
 #pragma once
 
 #include "screens/frame/figure_page.h"

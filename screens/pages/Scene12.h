@@ -1,3 +1,4 @@
+// Page 12: the dog stands at her side and barks; she shakes her head: he frightens her.
 #pragma once
 
 #include "screens/frame/figure_page.h"

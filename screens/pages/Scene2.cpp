@@ -1,5 +1,13 @@
 #include "screens/pages/Scene2.h"
 
+#include <array>
+
+#include "engine/action/composite_actions.h"
+#include "engine/action/interval_actions.h"
+#include "screens/frame/figure_motions.h"
+#include "screens/frame/page_props.h"
+#include "screens/pages/Scene1.h"
+
 namespace talvorinda {
 
 const PageRow Scene2::kRow = {2, "menu/fondo1.png", BackgroundPlacement::Full, 1, 3};
@@ -11,6 +19,53 @@ const Captions Scene2::kCaptions = {
         "puso a pensar qué podría comprarse.",
 };
 
-void Scene2::cargarMorvika() {}
+void Scene2::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 2500,
+                 .position = {0.6f * W, 0.33f * H},
+                 .leftArmRaised = true,
+                 .rightArmRaised = false,
+                 .bow = false,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = 60.0f,
+                 .head = HeadArrangement::Plain},
+                [this](eng::Sprite* figureBody) { broom = addBroom(figureBody); });
+
+    // Over the figure now (z 3), at half the window's height.
+    const eng::Vec2 centre = {0.5f, 0.5f};
+    const char* cloud = "objectes/nube.png";
+    coin = addProp(this, "objectes/moneda.png", 3, centre, {0.6f * W, 0.5f * H}, H / 15);
+    coin->setName("coin");
+    // Each cloud is placed from the one before it as drawn, so they climb up and to the left.
+    const eng::Vec2 c = coin->position();
+    eng::Sprite* cloud1 = addProp(this, cloud, 3, centre, {c.x, c.y + 2 * coin->boundingBox().size.height}, H / 25);
+    const eng::Vec2 c1 = cloud1->position();
+    const eng::Size s1 = cloud1->boundingBox().size;
+    eng::Sprite* cloud2 = addProp(this, cloud, 3, centre, {c1.x - s1.width, c1.y + 0.5f * s1.height}, H / 20);
+    const eng::Vec2 c2 = cloud2->position();
+    const eng::Size s2 = cloud2->boundingBox().size;
+    eng::Sprite* cloud3 = addProp(this, cloud, 3, centre, {c2.x - s2.width, c2.y + 0.5f * s2.height}, H / 18);
+    // The last one, large enough to hold a thought, is placed from its own drawn size.
+    const eng::Vec2 c3 = cloud3->position();
+    eng::Sprite* cloud4 = addProp(this, cloud, 3, centre, c3, H / 3);
+    const eng::Size s4 = cloud4->boundingBox().size;
+    cloud4->setPosition(c3.x - 0.5f * s4.width, c3.y + s4.height / 2.5f);
+    const std::array<eng::Sprite*, 4> clouds = {cloud1, cloud2, cloud3, cloud4};
+    for (std::size_t i = 0; i < clouds.size(); ++i) clouds[i]->setName("cloud" + std::to_string(i + 1));
+
+    motion::headRock(parts(), 2);
+    // A tilt over a full turn: the coin flips like a spun coin.
+    coin->runAction(eng::RepeatForever::create(eng::RotateBy::create(1.5, 360, 0)));
+
+    addChimneySmoke(this, winSize);
+
+    // One 1.5 s wait more for each cloud: they appear at 1.5, 3, 4.5 and 6 s.
+    for (std::size_t i = 0; i < clouds.size(); ++i) {
+        const double fade = i + 1 == clouds.size() ? 2 : 1.5;
+        clouds[i]->setOpacity(0);
+        clouds[i]->runAction(eng::Sequence::create(
+            {eng::DelayTime::create(1.5 * static_cast<double>(i + 1)), eng::FadeIn::create(fade)}));
+    }
+}
 
 }  // namespace talvorinda

@@ -1,5 +1,9 @@
 #include "screens/pages/Scene3.h"
 
+#include "engine/action/composite_actions.h"
+#include "engine/action/interval_actions.h"
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene3::kRow = {3, "menu/fondo3.png", BackgroundPlacement::Full, 2, 4};
@@ -13,6 +17,74 @@ const Captions Scene3::kCaptions = {
         "¡Tampoco, que me dolería la tripita!",
 };
 
-void Scene3::cargarMorvika() {}
+eng::Sprite* addThoughtCloud(eng::Layer* page, eng::Size winSize) {
+    const float W = winSize.width, H = winSize.height;
+    const eng::Vec2 centre = {0.5f, 0.5f};
+    const char* cloud = "objectes/nube.png";
+    eng::Sprite* big = addProp(page, cloud, 3, {0, 1}, {0, H}, H / 1.5f);
+    big->setName("topLeftCloud");
+    eng::Sprite* a = addProp(page, cloud, 3, centre,
+                             {big->position().x + big->boundingBox().size.width + W / 10, 0.8f * H},
+                             H / 25);
+    a->setName("cloudA");
+    // b and c step left by their own width (known once scaled) and up by half the previous height.
+    eng::Sprite* b = addProp(page, cloud, 3, centre, a->position(), H / 20);
+    b->setName("cloudB");
+    b->setPosition(a->position().x - b->boundingBox().size.width,
+                   a->position().y + 0.5f * a->boundingBox().size.height);
+    eng::Sprite* c = addProp(page, cloud, 3, centre, b->position(), H / 18);
+    c->setName("cloudC");
+    c->setPosition(b->position().x - c->boundingBox().size.width,
+                   b->position().y + 0.5f * b->boundingBox().size.height);
+    return big;
+}
+
+eng::Vec2 thoughtCentre(const eng::Sprite* bigCloud) {
+    const eng::Size drawn = bigCloud->boundingBox().size;
+    return {bigCloud->position().x + 0.5f * drawn.width, bigCloud->position().y - 0.5f * drawn.height};
+}
+
+void Scene3::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    // A close-up: the body's centre lies below the window, only her upper part shows.
+    buildFigure({.scale = H / 650,
+                 .position = {0.5f * W, -0.25f * H},
+                 .leftArmRaised = true,
+                 .rightArmRaised = true,
+                 .bow = false,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    const eng::Vec2 centre = {0.5f, 0.5f};
+    coin = addProp(this, "objectes/moneda.png", 3, centre, {0.5f * W, 0.2f * H}, H / 11);
+    coin->setName("coin");
+    const eng::Vec2 thought = thoughtCentre(addThoughtCloud(this, winSize));
+    eng::Sprite* candy = addProp(this, "objectes/caramelos.png", 3, centre, thought, H / 2.5f);
+    candy->setName("candy");
+    // Over the food (z 4), whichever was added first.
+    eng::Sprite* cross = addProp(this, "objectes/no.png", 4, centre, thought, H / 2);
+    cross->setName("cross");
+    // The candy's scale factor, not a height of its own: a pastry picture of another height
+    // is drawn at the candy's scale.
+    eng::Sprite* pastry = eng::Sprite::create("objectes/pastel.png");
+    pastry->setName("pastry");
+    pastry->setAnchorPoint(centre);
+    pastry->setPosition(thought);
+    pastry->setScale(candy->scale());
+    addChild(pastry, 3);
+    for (eng::Sprite* food : {candy, cross, pastry}) food->setOpacity(0);
+
+    // Candy from 1 s to 4.2 s; the cross over it from 3 s to 4.7 s, alone at the end; the pastry
+    // from 5 s on, crossed out again from 6.7 s.
+    candy->runAction(eng::Sequence::create({eng::DelayTime::create(1), eng::FadeIn::create(1),
+                                            eng::DelayTime::create(2), eng::FadeOut::create(0.2)}));
+    pastry->runAction(eng::Sequence::create({eng::DelayTime::create(1), eng::DelayTime::create(2),
+                                             eng::DelayTime::create(2), eng::FadeIn::create(1)}));
+    cross->runAction(eng::Sequence::create(
+        {eng::DelayTime::create(1), eng::DelayTime::create(2), eng::FadeIn::create(0.5),
+         eng::DelayTime::create(1), eng::FadeOut::create(0.2), eng::DelayTime::create(2),
+         eng::FadeIn::create(0.5)}));
+}
 
 }  // namespace talvorinda

@@ -1,5 +1,10 @@
 #include "screens/pages/Scene4.h"
 
+#include "engine/action/interval_actions.h"
+#include "screens/frame/figure_motions.h"
+#include "screens/frame/page_props.h"
+#include "screens/pages/Scene3.h"
+
 namespace talvorinda {
 
 const PageRow Scene4::kRow = {4, "menu/fondo3.png", BackgroundPlacement::Full, 3, 5};
@@ -10,6 +15,25 @@ const Captions Scene4::kCaptions = {
         "para mi colita.",
 };
 
-void Scene4::cargarMorvika() {}
+void Scene4::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 650,
+                 .position = {0.5f * W, -0.25f * H},
+                 .leftArmRaised = true,
+                 .rightArmRaised = true,
+                 .bow = false,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    const eng::Vec2 thought = thoughtCentre(addThoughtCloud(this, winSize));
+    eng::Sprite* tailWithBow =
+        addProp(this, "objectes/cola_lazo.png", 3, {0.5f, 0.5f}, thought, H / 2);
+    tailWithBow->setName("tailWithBow");
+    tailWithBow->setOpacity(0);
+
+    tailWithBow->runAction(eng::FadeIn::create(1.5));
+    motion::hop(parts(), H / 3);
+}
 
 }  // namespace talvorinda

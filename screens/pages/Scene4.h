@@ -1,3 +1,5 @@
+// Page 4: the same close-up; the thought cloud now holds a tail with a bow, and the heroine
+// jumps for joy with her arms raised.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,3 +1,5 @@
+// Page 5: the heroine walks home from the market holding up the red ribbon on her raised right
+// arm, her tail wagging.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,5 +1,8 @@
 #include "screens/pages/Scene6.h"
 
+#include "screens/frame/figure_motions.h"
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene6::kRow = {6, "menu/fondo1.png", BackgroundPlacement::Full, 5, 7};
@@ -13,6 +16,24 @@ const Captions Scene6::kCaptions = {
         "a pasear por la calle.",
 };
 
-void Scene6::cargarMorvika() {}
+void Scene6::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 2500,
+                 .position = {0.4f * W, 0.31f * H},
+                 .leftArmRaised = false,
+                 .rightArmRaised = false,
+                 .bow = true,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    const FigureParts figure = parts();
+    // Out into the street: a third of the window each way, whatever its width.
+    motion::sway(figure, 10, W / 3);
+    motion::step(figure);
+    motion::headRock(figure, 1);
+
+    addChimneySmoke(this, winSize);
+}
 
 }  // namespace talvorinda

@@ -1,3 +1,5 @@
+// Page 6: the bow now on her tail, the heroine walks out into the street in front of her house
+// and back, while the chimney smokes.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,5 +1,7 @@
 #include "screens/pages/Scene7.h"
 
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene7::kRow = {7, "menu/fondo1.png", BackgroundPlacement::Full, 6, 8};
@@ -13,6 +15,21 @@ const Captions Scene7::kCaptions = {
         "casarte conmigo?",
 };
 
-void Scene7::cargarMorvika() {}
+void Scene7::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 2500,
+                 .position = {0.4f * W, 0.31f * H},
+                 .leftArmRaised = false,
+                 .rightArmRaised = false,
+                 .bow = true,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    eng::Sprite* rooster = addVisitorHoppingIn(this, winSize, "objectes/gallo.png", H / 2);
+    rooster->setName("rooster");
+
+    addChimneySmoke(this, winSize);
+}
 
 }  // namespace talvorinda

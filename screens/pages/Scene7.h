@@ -1,3 +1,5 @@
+// Page 7: a slender rooster comes hopping in from the right edge and asks her to marry him;
+// she stands still.
 #pragma once
 
 #include "screens/frame/figure_page.h"

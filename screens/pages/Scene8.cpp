@@ -1,5 +1,7 @@
 #include "screens/pages/Scene8.h"
 
+#include "screens/frame/figure_motions.h"
+
 namespace talvorinda {
 
 const PageRow Scene8::kRow = {8, "menu/fondo1.png", BackgroundPlacement::Zoom2Centred, 7, 9};
@@ -11,6 +13,18 @@ const Captions Scene8::kCaptions = {
         "haces tú por las noches?",
 };
 
-void Scene8::cargarMorvika() {}
+void Scene8::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 1200,
+                 .position = {0.3f * W, 0.1f * H},
+                 .leftArmRaised = false,
+                 .rightArmRaised = false,
+                 .bow = true,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    motion::shrug(parts());
+}
 
 }  // namespace talvorinda

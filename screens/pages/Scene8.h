@@ -1,3 +1,4 @@
+// Page 8: seen closer, the heroine shrugs and asks the rooster what noise he makes at night.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,5 +1,8 @@
 #include "screens/pages/Scene9.h"
 
+#include "screens/frame/figure_motions.h"
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene9::kRow = {9, "menu/fondo1.png", BackgroundPlacement::Zoom15Centred, 8, 10};
@@ -12,6 +15,24 @@ const Captions Scene9::kCaptions = {
         "—¡No, no me caso! Ese ruido no me gusta.",
 };
 
-void Scene9::cargarMorvika() {}
+void Scene9::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    const Heroine heroine = buildFigure({.scale = H / 2000,
+                                         .position = {0.4f * W, 0.2f * H},
+                                         .leftArmRaised = false,
+                                         .rightArmRaised = false,
+                                         .bow = true,
+                                         .leftArmAngle = std::nullopt,
+                                         .rightArmAngle = std::nullopt,
+                                         .head = HeadArrangement::HeadNo});
+
+    // At her side, its lower-right corner on the window's right edge; it does not move.
+    eng::Sprite* rooster =
+        addProp(this, "objectes/gallo.png", 1, {1, 0}, {W, 0.15f * H}, H / 1.7f);
+    rooster->setName("rooster");
+
+    motion::headShake(heroine);
+    motion::headSwapFade(heroine, HeadArrangement::HeadNo);
+}
 
 }  // namespace talvorinda

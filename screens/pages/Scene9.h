@@ -1,3 +1,4 @@
+// Page 9: the rooster stands at her side and crows; she shakes her head: she will not marry him.
 #pragma once
 
 #include "screens/frame/figure_page.h"
