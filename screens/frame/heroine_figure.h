@@ -38,8 +38,10 @@ struct FigureSettings {
     bool leftArmRaised = false;
     bool rightArmRaised = false;
     bool bow = true;
-    std::optional<float> leftArmAngle;   // starting rotation of the lowered arms, degrees
-    std::optional<float> rightArmAngle;
+    // Starting rotation of the lowered arms, degrees; none where the page gives none. (Initialised
+    // so that a page's designated initializer may leave them out without a warning.)
+    std::optional<float> leftArmAngle = std::nullopt;
+    std::optional<float> rightArmAngle = std::nullopt;
     HeadArrangement head = HeadArrangement::Plain;
 };
 

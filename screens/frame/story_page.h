@@ -6,10 +6,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/geometry.h"
+#include "engine/director/transition.h"
 #include "engine/scene/label.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
@@ -50,9 +52,13 @@ std::string narrationFile(int page, int language);
 eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& text);
 // Builds the home button in its own menu on `layer`; `onPress` is the layer's menuCallback.
 void addHomeButton(eng::Layer* layer, eng::Size winSize, const std::function<void(eng::Ref*)>& onPress);
-// The arrow hint: a 5 s wait then a fade to 150 over 5 s, from opacity 50.
+// The left-edge arrow "menu/next_i.png" (anchor (0, 0.5) at (0, H / 2), z-order 11), scaled by
+// `scale`, or H / 3 tall by its own picture when no scale is given (the closing page).
+eng::Sprite* addPrevArrow(eng::Layer* layer, eng::Size winSize, std::optional<float> scale = std::nullopt);
+// The arrow hint: sets opacity 50, then a 5 s wait (a move-by of (0, 0)) and a fade to 150 over 5 s.
 void startArrowHint(eng::Sprite* arrow);
-// The home button's callback: the interstitial, then back to the title screen.
+// The home button's callback: for tag 0 the interstitial, then a backward page turn to the title
+// screen; any other sender does nothing.
 void goHome(eng::Ref* sender);
 
 class StoryPage : public eng::Layer {
@@ -84,6 +90,8 @@ public:
 
 private:
     void playNarration();
+    // Builds screen `screen` at once and turns to it; nothing when there is no such screen.
+    void turnTo(int screen, const eng::TransitionRequest& transition);
     PageRow row_;
     Captions captions_;
 };

@@ -1,0 +1,261 @@
+#include "screens/frame/story_page.h"
+
+#include "app/flags.h"
+#include "app/host_bridge.h"
+#include "engine/action/composite_actions.h"
+#include "engine/action/interval_actions.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/director/director.h"
+#include "engine/scene/menu.h"
+#include "screens/screen_registry.h"
+#include "screens/title/menu_scene.h"
+
+namespace talvorinda {
+
+namespace {
+
+constexpr const char* kFont = "fonts/Little School.ttf";
+constexpr int kHomeTag = 0;
+
+// Z-order bands: content between the background (0) and the home menu (5); the strip and toolbar
+// under the caption text, the marks and the arrows.
+constexpr int kBackgroundZ = 0;
+constexpr int kHomeMenuZ = 5;
+constexpr int kStripZ = 10;
+constexpr int kToolbarZ = 10;
+constexpr int kTopZ = 11;
+
+constexpr float kArrowFaint = 50;
+constexpr float kArrowBright = 150;
+constexpr double kArrowWait = 5;
+constexpr double kArrowFade = 5;
+
+constexpr double kPageTurnSeconds = 1;
+constexpr double kReplaySeconds = 0.5;
+
+// A frame picture with its name and anchor; the caller scales and places it (positions may
+// depend on the scaled size).
+eng::Sprite* framePicture(const char* picture, const char* name, eng::Vec2 anchor) {
+    auto* sprite = eng::Sprite::create(picture);
+    sprite->setName(name);
+    sprite->setAnchorPoint(anchor);
+    return sprite;
+}
+
+}  // namespace
+
+void placeBackground(eng::Sprite* background, BackgroundPlacement placement, eng::Size winSize) {
+    const float W = winSize.width, H = winSize.height;
+    const eng::Size picture = background->contentSize();
+    // Every zoomed placement scales both axes by the same zoom over the window-fitting factor.
+    auto zoom = [&](float k) {
+        background->setScaleX(k * W / picture.width);
+        background->setScaleY(k * H / picture.height);
+    };
+    switch (placement) {
+        case BackgroundPlacement::Full:
+            background->setAnchorPoint({0, 0});
+            zoom(1);
+            background->setPosition(0, 0);
+            background->setOpacity(255);
+            break;
+        case BackgroundPlacement::Zoom2Centred:
+            background->setAnchorPoint({0.5f, 0.5f});
+            zoom(2);
+            background->setPosition(W / 2, H / 2);
+            break;
+        case BackgroundPlacement::Zoom15Centred:
+            background->setAnchorPoint({0.5f, 0.5f});
+            zoom(1.5f);
+            background->setPosition(W / 2, H / 2);
+            break;
+        case BackgroundPlacement::Zoom2Left:
+            background->setAnchorPoint({0.5f, 0.5f});
+            zoom(2);
+            background->setPosition(0, H / 2);
+            break;
+        case BackgroundPlacement::Zoom2At03:
+            background->setAnchorPoint({0.5f, 0.5f});
+            zoom(2);
+            // The product in double, then rounded once to float, as the original layout was made.
+            background->setPosition(static_cast<float>(0.3 * static_cast<double>(W)), H / 2);
+            break;
+        case BackgroundPlacement::Zoom2TopRight:
+            background->setAnchorPoint({1, 1});
+            zoom(2);
+            background->setPosition(W, H);
+            break;
+    }
+}
+
+std::string narrationFile(int page, int language) {
+    return std::string(language != 0 ? "mfx/es/" : "mfx/en/") + std::to_string(page) + ".mp3";
+}
+
+eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& text) {
+    const float W = winSize.width;
+    auto* label = eng::Label::create(text, kFont, W / 22);
+    label->setName("captionLabel");
+    label->setAnchorPoint({0.5f, 0.5f});
+    // Its bottom edge on the screen's bottom edge.
+    label->setPosition(W / 2, label->boundingBox().size.height / 2);
+    label->setColor({0, 0, 0});
+    layer->addChild(label, kTopZ);
+
+    auto* strip = eng::Sprite::create("menu/base_label.png");
+    strip->setName("captionBase");
+    strip->setAnchorPoint({0, 0});
+    strip->setPosition(0, 0);
+    strip->setScaleX(W / strip->contentSize().width);
+    strip->setScaleY(label->boundingBox().size.height / strip->contentSize().height);
+    strip->setOpacity(200);
+    layer->addChild(strip, kStripZ);
+    return label;
+}
+
+void addHomeButton(eng::Layer* layer, eng::Size winSize, const std::function<void(eng::Ref*)>& onPress) {
+    const float H = winSize.height;
+    auto* configItem = eng::MenuItemImage::create("menu/config1.png", "menu/config2.png", onPress);
+    configItem->setName("configItem");
+    configItem->setAnchorPoint({0, 1});
+    configItem->setTag(kHomeTag);
+    scaleToHeight(configItem, H / 9);
+    configItem->setPosition(2, H - 2);
+    configItem->setOpacity(100);
+    auto* menu = eng::Menu::create({configItem});
+    menu->setName("menu");
+    menu->setPosition(0, 0);
+    layer->addChild(menu, kHomeMenuZ);
+}
+
+void startArrowHint(eng::Sprite* arrow) {
+    arrow->setOpacity(kArrowFaint);
+    arrow->runAction(eng::Sequence::create({eng::MoveBy::create(kArrowWait, {0, 0}),
+                                            eng::FadeTo::create(kArrowFade, kArrowBright)}));
+}
+
+void goHome(eng::Ref* sender) {
+    if (!sender || static_cast<eng::Node*>(sender)->tag() != kHomeTag) return;
+    displayInterstitialCloseJNI();
+    eng::Director::instance().replaceScene(MenuScene::scene(),
+                                           eng::TransitionRequest::pageTurn(kPageTurnSeconds, true));
+}
+
+eng::Sprite* addPrevArrow(eng::Layer* layer, eng::Size winSize, std::optional<float> scale) {
+    auto* arrow = framePicture("menu/next_i.png", "prevArrow", {0, 0.5f});
+    if (scale) {
+        arrow->setScale(*scale);
+    } else {
+        scaleToHeight(arrow, winSize.height / 3);
+    }
+    arrow->setPosition(0, winSize.height / 2);
+    layer->addChild(arrow, kTopZ);
+    return arrow;
+}
+
+bool StoryPage::init() {
+    if (!eng::Layer::init()) return false;
+    winSize = eng::Director::instance().winSize();
+    const float W = winSize.width, H = winSize.height;
+
+    auto* background = eng::Sprite::create(row_.background);
+    background->setName("background");
+    placeBackground(background, row_.placement, winSize);
+    addChild(background, kBackgroundZ);
+
+    addHomeButton(this, winSize, [this](eng::Ref* sender) { menuCallback(sender); });
+    captionLabel = addCaption(this, winSize, _IDIOMA != 0 ? captions_.spanish : captions_.english);
+
+    cargarMorvika();
+
+    setTouchEnabled(true);
+
+    // The toolbar shares the sound button's factor, so equal pictures give equal buttons.
+    soundButton = framePicture("menu/sound_on.png", "soundButton", {0.5f, 1});
+    scaleToHeight(soundButton, H / 9);
+    const float t = soundButton->scale();
+    const float buttonWidth = soundButton->boundingBox().size.width;
+    soundButton->setPosition(W / 2 - buttonWidth, H);
+    addChild(soundButton, kToolbarZ);
+    textButton = framePicture("menu/text_on.png", "textButton", {0.5f, 1});
+    textButton->setScale(t);
+    textButton->setPosition(W / 2, H);
+    addChild(textButton, kToolbarZ);
+    repeatButton = framePicture("menu/repeat.png", "repeatButton", {0.5f, 1});
+    repeatButton->setScale(t);
+    repeatButton->setPosition(W / 2 + buttonWidth, H);
+    addChild(repeatButton, kToolbarZ);
+    soundOffMark = framePicture("menu/no.png", "soundOffMark", {0.5f, 1});
+    soundOffMark->setScale(t);
+    soundOffMark->setPosition(W / 2 - buttonWidth, H);
+    addChild(soundOffMark, kTopZ);
+    textOffMark = framePicture("menu/no.png", "textOffMark", {0.5f, 1});
+    textOffMark->setScale(t);
+    textOffMark->setPosition(W / 2, H);
+    addChild(textOffMark, kTopZ);
+
+    nextArrow = framePicture("menu/next_d.png", "nextArrow", {1, 0.5f});
+    scaleToHeight(nextArrow, H / 3);
+    const float a = nextArrow->scale();
+    nextArrow->setPosition(W, H / 2);
+    addChild(nextArrow, kTopZ);
+    prevArrow = addPrevArrow(this, winSize, a);
+
+    startArrowHint(nextArrow);
+    startArrowHint(prevArrow);
+
+    if (_SOUND_ON == 1) soundOffMark->setVisible(false);
+    if (_TEXT_ON == 1) {
+        textOffMark->setVisible(false);
+    } else {
+        captionLabel->setVisible(false);  // the strip stays, at the caption's height
+    }
+    // With narration off the music channel is left exactly as it was.
+    if (_SOUND_ON == 1) playNarration();
+    return true;
+}
+
+void StoryPage::playNarration() { eng::AudioEngine::instance().playMusic(narrationFile(row_.number, _IDIOMA)); }
+
+void StoryPage::turnTo(int screen, const eng::TransitionRequest& transition) {
+    eng::Scene* target = buildScreen(screen);
+    if (!target) return;
+    eng::Director::instance().replaceScene(target, transition);
+}
+
+void StoryPage::touchesBegan(const std::vector<eng::Touch>& touches) {
+    if (touches.empty()) return;
+    const eng::Vec2 p = convertToNodeSpace(touches.front().location);
+    // First box that holds the touch decides; the marks lie on their buttons and are not tested.
+    if (soundButton->boundingBox().contains(p)) {
+        if (_SOUND_ON == 1) {
+            eng::AudioEngine::instance().pauseMusic();
+            soundOffMark->setVisible(true);
+            _SOUND_ON = 0;
+        } else {
+            soundOffMark->setVisible(false);
+            _SOUND_ON = 1;
+            playNarration();  // from the beginning: a new play, never a resume
+        }
+    } else if (textButton->boundingBox().contains(p)) {
+        if (_TEXT_ON == 1) {
+            textOffMark->setVisible(true);
+            _TEXT_ON = 0;
+            captionLabel->setVisible(false);
+        } else {
+            textOffMark->setVisible(false);
+            _TEXT_ON = 1;
+            captionLabel->setVisible(true);
+        }
+    } else if (repeatButton->boundingBox().contains(p)) {
+        turnTo(row_.number, eng::TransitionRequest::crossFade(kReplaySeconds));
+    } else if (nextArrow->boundingBox().contains(p)) {
+        turnTo(row_.next, eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));
+    } else if (prevArrow->boundingBox().contains(p)) {
+        turnTo(row_.previous, eng::TransitionRequest::pageTurn(kPageTurnSeconds, true));
+    }
+}
+
+void StoryPage::menuCallback(eng::Ref* sender) { goHome(sender); }
+
+}  // namespace talvorinda
