@@ -1,0 +1,120 @@
+// A label's content size with the book's real font: the width counts leading and trailing blanks,
+// the height is the number of lines times the line height. Missing or broken fonts still give a
+// sensible size, with one log line and one event.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/core/asset_path.h"
+#include "engine/core/event_log.h"
+#include "engine/core/log.h"
+#include "engine/director/director.h"
+#include "engine/image/font.h"
+#include "engine/scene/label.h"
+
+namespace fs = std::filesystem;
+using namespace eng;
+
+namespace {
+
+constexpr const char* kBookFont = "fonts/Little School.ttf";
+
+class LabelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousRoot_ = assetRoot();
+        setAssetRoot(ENGINE_TEST_ASSETS);
+        previousSink_ = setLogSink([this](LogLevel, const std::string& line) { logs_.push_back(line); });
+        Director::instance().reset();
+        Director::instance().setWinSize({480, 320});
+    }
+    void TearDown() override {
+        Director::instance().reset();
+        setLogSink(previousSink_);
+        setAssetRoot(previousRoot_);
+    }
+
+    static Size sizeOf(const std::string& text, const std::string& font = kBookFont, float points = 32) {
+        RefPtr<Label> label(Label::create(text, font, points));
+        return label->contentSize();
+    }
+
+    std::string previousRoot_;
+    LogSink previousSink_;
+    std::vector<std::string> logs_;
+    EventRecorder events_;
+};
+
+TEST_F(LabelTest, WidthCountsLeadingAndTrailingBlanks) {
+    ASSERT_TRUE(layoutText("a", kBookFont, 32).fontLoaded) << "the book's font must load";
+    const float a = sizeOf("a").width, blank = sizeOf(" ").width;
+    ASSERT_GT(a, 0);
+    ASSERT_GT(blank, 0);
+    // Widths are rounded up to whole points, so sums may differ by a point per rounding.
+    struct Case { const char* text; float blanks; };
+    const std::vector<Case> cases = {{" a", 1}, {"a ", 1}, {" a ", 2}, {"   a   ", 6}};
+    for (const Case& c : cases) {
+        float width = sizeOf(c.text).width;
+        EXPECT_GT(width, a) << '"' << c.text << '"';
+        EXPECT_NEAR(width, a + c.blanks * blank, c.blanks + 1) << '"' << c.text << '"';
+    }
+    EXPECT_NEAR(sizeOf("  ").width, 2 * blank, 1);
+    EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(LabelTest, HeightIsLinesTimesLineHeightAndWidthTheWidestLine) {
+    const float line = layoutText("a", kBookFont, 32).lineHeight;
+    EXPECT_GE(line, 32);
+    EXPECT_LE(line, 64);
+    struct Case { const char* text; int lines; const char* widest; };
+    const std::vector<Case> cases = {
+        {"a", 1, "a"},
+        {"Hola, amigos", 1, "Hola, amigos"},
+        {"ab\nabcd", 2, "abcd"},
+        {"abcd\nab\nñá", 3, "abcd"},
+        {"a\n\nb", 3, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Size size = sizeOf(c.text);
+        EXPECT_FLOAT_EQ(size.height, line * c.lines);
+        EXPECT_FLOAT_EQ(size.width, sizeOf(c.widest).width);
+    }
+
+    RefPtr<Label> label(Label::create("a", kBookFont, 32));
+    label->setText("a\nlonger line");
+    EXPECT_EQ(label->contentSize(), sizeOf("a\nlonger line")) << "a change of text is measured again";
+}
+
+TEST_F(LabelTest, AMissingOrBrokenFontStillGivesASensibleSize) {
+    const fs::path dir = fs::temp_directory_path() / ("label_test." + std::to_string(getpid()));
+    fs::create_directories(dir / "fonts");
+    std::ofstream(dir / "fonts" / "broken.ttf", std::ios::binary) << "not a font at all, just text";
+    setAssetRoot(dir.string());
+
+    struct Case { const char* font; const char* kind; };
+    const std::vector<Case> cases = {{"fonts/absent.ttf", "asset.missing"}, {"fonts/broken.ttf", "asset.corrupt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        logs_.clear();
+        events_.clear();
+        Size hello = sizeOf("hello", c.font, 20);
+        EXPECT_GT(hello.height, 0);
+        EXPECT_GT(hello.width, sizeOf("hi", c.font, 20).width);
+        EXPECT_GT(sizeOf(" hi ", c.font, 20).width, sizeOf("hi", c.font, 20).width);
+        EXPECT_FLOAT_EQ(sizeOf("a\nb", c.font, 20).height, 2 * hello.height);
+        ASSERT_EQ(logs_.size(), 1u) << "one line for the font, however often it is used";
+        EXPECT_NE(logs_[0].find(c.font), std::string::npos) << logs_[0];
+        auto problems = events_.ofKind(c.kind);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0]["path"], c.font);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
