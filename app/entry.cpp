@@ -73,7 +73,7 @@ void resetProcess() {
     eng::Director::instance().reset();
     application().reset();
     eng::TextureCache::instance().clear();
-    eng::AudioEngine::instance().useSilentOutput();
+    eng::AudioEngine::instance().reset();
     resetFlags();
 }
 

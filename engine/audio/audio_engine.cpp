@@ -64,6 +64,12 @@ void AudioEngine::install(std::unique_ptr<AudioBackend> backend, bool device) {
     if (outputPaused_) backend_->setPaused(true);
 }
 
+void AudioEngine::reset() {
+    outputPaused_ = false;
+    install(std::make_unique<SilentBackend>(*mixer_), false);
+    musicFile_.clear();
+}
+
 void AudioEngine::useSilentOutput() {
     if (!deviceOutput_) return;
     install(std::make_unique<SilentBackend>(*mixer_), false);

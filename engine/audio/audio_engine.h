@@ -24,6 +24,8 @@ public:
     // device backend. Switching backends stops what plays.
     void useSilentOutput();
     bool useDeviceOutput();  // SDL2 audio device; false (and one log line) when none can be opened
+    // Silent output and nothing played yet, as in a fresh process.
+    void reset();
 
     // Music channel: one narration at a time. playMusic always starts the file from its beginning
     // (a new play, never a resume) and replaces whatever played. Played once, not looped.

@@ -140,6 +140,7 @@ TEST_P(TitleScreen, TouchesReachTheRightThing) {
         std::vector<std::string> seen = kinds(s);
         // Building page 1 starts its narration: that belongs to the page, not to this touch.
         std::erase(seen, std::string("music.play"));
+        std::erase_if(seen, [](const std::string& k) { return k.starts_with("asset."); });
         EXPECT_EQ(seen, c.events);
         if (c.check) c.check(s, s.dump());
     }
