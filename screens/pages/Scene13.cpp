@@ -1,5 +1,7 @@
 #include "screens/pages/Scene13.h"
 
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene13::kRow = {13, "menu/fondo1.png", BackgroundPlacement::Zoom2Left, 12, 14};
@@ -13,6 +15,11 @@ const Captions Scene13::kCaptions = {
         "se armó de valor y le habló.",
 };
 
-void Scene13::cargarMorvika() {}
+void Scene13::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    eng::Sprite* mouse =
+        addProp(this, "objectes/ratoncito.png", 1, {0.5f, 0.5f}, {0.5f * W, 0.5f * H}, H);
+    mouse->setName("mouse");
+}
 
 }  // namespace talvorinda

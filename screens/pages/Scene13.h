@@ -1,3 +1,5 @@
+// Page 13: the little mouse who lives next door, alone, large and still, as tall as the window.
+// The one story page whose builder shows no heroine: her part fields stay empty.
 #pragma once
 
 #include "screens/frame/figure_page.h"

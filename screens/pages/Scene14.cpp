@@ -1,5 +1,7 @@
 #include "screens/pages/Scene14.h"
 
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene14::kRow = {14, "menu/fondo1.png", BackgroundPlacement::Full, 13, 15};
@@ -11,6 +13,21 @@ const Captions Scene14::kCaptions = {
         "guapa, pero hoy más que nunca.",
 };
 
-void Scene14::cargarMorvika() {}
+void Scene14::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 2500,
+                 .position = {0.4f * W, 0.31f * H},
+                 .leftArmRaised = false,
+                 .rightArmRaised = false,
+                 .bow = true,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    eng::Sprite* mouse = addVisitorHoppingIn(this, winSize, "objectes/ratoncito.png", 0.5f * H);
+    mouse->setName("mouse");
+
+    addChimneySmoke(this, winSize);
+}
 
 }  // namespace talvorinda

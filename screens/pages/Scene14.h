@@ -1,3 +1,5 @@
+// Page 14: the little mouse hops in from the right edge, fading in, and greets his neighbour;
+// she stands still and the chimney smokes.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,3 +1,5 @@
+// Page 15: she is too busy to talk: her smiling face fades into the refusing one during the third
+// second, with no shake; the big mouse stands still at the right edge.
 #pragma once
 
 #include "screens/frame/figure_page.h"

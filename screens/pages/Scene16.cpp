@@ -1,5 +1,7 @@
 #include "screens/pages/Scene16.h"
 
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene16::kRow = {16, "menu/fondo1.png", BackgroundPlacement::Full, 15, 17};
@@ -11,6 +13,21 @@ const Captions Scene16::kCaptions = {
         "Al rato pasó un gato y le habló.",
 };
 
-void Scene16::cargarMorvika() {}
+void Scene16::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 2500,
+                 .position = {0.4f * W, 0.31f * H},
+                 .leftArmRaised = false,
+                 .rightArmRaised = false,
+                 .bow = true,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    eng::Sprite* cat = addVisitorHoppingIn(this, winSize, "objectes/gat2.png", H / 2.2f);
+    cat->setName("cat");
+
+    addChimneySmoke(this, winSize);
+}
 
 }  // namespace talvorinda

@@ -1,3 +1,5 @@
+// Page 16: the mouse has gone; the cat hops in from the right edge, fading in, and speaks to her.
+// His entrance ends where page 17 shows him standing.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,3 +1,5 @@
+// Page 17: the cat proposes, standing still exactly where his entrance on page 16 ended, while
+// her tail wags and the chimney smokes.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,5 +1,7 @@
 #include "screens/pages/Scene18.h"
 
+#include "screens/frame/figure_motions.h"
+
 namespace talvorinda {
 
 const PageRow Scene18::kRow = {18, "menu/fondo1.png", BackgroundPlacement::Zoom2Centred, 17, 19};
@@ -12,6 +14,18 @@ const Captions Scene18::kCaptions = {
         "ruido haces tú por las noches?",
 };
 
-void Scene18::cargarMorvika() {}
+void Scene18::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 1200,
+                 .position = {0.3f * W, 0.1f * H},
+                 .leftArmRaised = false,
+                 .rightArmRaised = false,
+                 .bow = true,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    motion::shrug(parts());
+}
 
 }  // namespace talvorinda

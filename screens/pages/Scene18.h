@@ -1,3 +1,5 @@
+// Page 18: she does not know, and asks the cat what noise he makes at night: a close-up of her
+// shrugging, and nothing else.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,5 +1,8 @@
 #include "screens/pages/Scene19.h"
 
+#include "screens/frame/figure_motions.h"
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene19::kRow = {19, "menu/fondo1.png", BackgroundPlacement::Zoom15Centred, 18, 20};
@@ -13,6 +16,24 @@ const Captions Scene19::kCaptions = {
         "—¡Qué voz tan dulce! Sí, me caso contigo.",
 };
 
-void Scene19::cargarMorvika() {}
+void Scene19::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 2000,
+                 .position = {0.4f * W, 0.2f * H},
+                 .leftArmRaised = true,
+                 .rightArmRaised = true,
+                 .bow = true,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    eng::Sprite* cat = addProp(this, "objectes/gat1.png", 1, {1, 0}, {W, 0.15f * H}, H / 1.6f);
+    cat->setName("cat");
+
+    const FigureParts figure = parts();
+    motion::hop(figure, H / 10);
+    motion::tailWag(figure);
+    motion::armWave(figure, 0.3, 10, true);
+}
 
 }  // namespace talvorinda

@@ -1,3 +1,5 @@
+// Page 19: the cat's sweet meow wins her: she hops for joy with both arms raised and waving and
+// her tail wagging, beside the sitting cat.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,5 +1,10 @@
 #include "screens/pages/Scene23.h"
 
+#include "engine/action/composite_actions.h"
+#include "engine/action/interval_actions.h"
+#include "screens/frame/figure_motions.h"
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene23::kRow = {23, "menu/fondo23.png", BackgroundPlacement::Full, 22, 24};
@@ -12,6 +17,39 @@ const Captions Scene23::kCaptions = {
         "Mina del gato y lo echó de allí.",
 };
 
-void Scene23::cargarMorvika() {}
+void Scene23::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    // Added before the figure, so she covers it.
+    eng::Sprite* cat =
+        addProp(this, "objectes/gat2.png", 1, {0.5f, 0}, {0.6f * W, 0.25f * H}, H / 2.5f);
+    cat->setName("cat");
+
+    const Heroine heroine = buildFigure({.scale = H / 2500,
+                                         .position = {0.6f * W, 0.29f * H},
+                                         .leftArmRaised = false,
+                                         .rightArmRaised = false,
+                                         .bow = true,
+                                         .leftArmAngle = std::nullopt,
+                                         .rightArmAngle = std::nullopt,
+                                         .head = HeadArrangement::HeadPor});
+
+    // Beyond the right edge and below the bottom, so it comes in hopping from the lower right.
+    eng::Sprite* mouse =
+        addProp(this, "objectes/ratoncito_no.png", 1, {0.5f, 0}, {1.2f * W, -0.5f * H}, H / 2.2f);
+    mouse->setName("mouse");
+
+    // Started together, the move and the hops add up; the hops end on the ground, so the mouse
+    // arrives exactly at the move's end.
+    mouse->runAction(eng::MoveTo::create(5, {0.4f * W, 0.24f * H}));
+    mouse->runAction(eng::JumpBy::create(5, {0, 0}, H / 15, 10));
+
+    motion::headSwapFade(heroine, HeadArrangement::HeadPor);
+
+    // The move starts before the hops in the same frame, so it measures its way from the ground.
+    cat->runAction(eng::Sequence::create(
+        {eng::DelayTime::create(2), eng::MoveTo::create(5, {-0.1f * W, -0.3f * H})}));
+    cat->runAction(eng::Sequence::create(
+        {eng::DelayTime::create(2), eng::JumpBy::create(5, {0, 0}, H / 18, 10)}));
+}
 
 }  // namespace talvorinda

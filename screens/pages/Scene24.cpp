@@ -1,5 +1,9 @@
 #include "screens/pages/Scene24.h"
 
+#include "engine/action/composite_actions.h"
+#include "engine/action/interval_actions.h"
+#include "screens/frame/page_props.h"
+
 namespace talvorinda {
 
 const PageRow Scene24::kRow = {24, "menu/fondo23.png", BackgroundPlacement::Full, 23, 25};
@@ -13,6 +17,27 @@ const Captions Scene24::kCaptions = {
         "—Eres la más guapa. ¿Te casas conmigo?",
 };
 
-void Scene24::cargarMorvika() {}
+void Scene24::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 2500,
+                 .position = {0.6f * W, 0.29f * H},
+                 .leftArmRaised = false,
+                 .rightArmRaised = false,
+                 .bow = true,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    eng::Sprite* mouse =
+        addProp(this, "objectes/ratoncito_normal.png", 1, {0.5f, 0}, {0.4f * W, 0.24f * H},
+                H / 2.2f);
+    mouse->setName("mouse");
+
+    mouse->runAction(eng::MoveTo::create(6, {0.3f * W, 0.25f * H}));
+    mouse->runAction(eng::JumpBy::create(6, {0, 0}, H / 150, 50));
+    // Each tremble ends at its starting angle, so it never drifts.
+    mouse->runAction(eng::RepeatForever::create(
+        eng::Sequence::create({eng::RotateBy::create(0.1, 1), eng::RotateBy::create(0.1, -1)})));
+}
 
 }  // namespace talvorinda

@@ -1,3 +1,5 @@
+// Page 24: the grateful heroine listens while the nervous little mouse proposes: he shuffles a
+// little to the left in fifty tiny hops and trembles for as long as the page is shown.
 #pragma once
 
 #include "screens/frame/figure_page.h"

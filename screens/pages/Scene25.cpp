@@ -1,5 +1,7 @@
 #include "screens/pages/Scene25.h"
 
+#include "screens/frame/figure_motions.h"
+
 namespace talvorinda {
 
 const PageRow Scene25::kRow = {25, "menu/fondo23.png", BackgroundPlacement::Zoom2At03, 24, 26};
@@ -10,6 +12,18 @@ const Captions Scene25::kCaptions = {
     "—No sé... ¿Qué ruido haces de noche?",
 };
 
-void Scene25::cargarMorvika() {}
+void Scene25::cargarMorvika() {
+    const float W = winSize.width, H = winSize.height;
+    buildFigure({.scale = H / 1200,
+                 .position = {0.5f * W, 0.1f * H},
+                 .leftArmRaised = false,
+                 .rightArmRaised = false,
+                 .bow = true,
+                 .leftArmAngle = std::nullopt,
+                 .rightArmAngle = std::nullopt,
+                 .head = HeadArrangement::Plain});
+
+    motion::shrug(parts());
+}
 
 }  // namespace talvorinda

@@ -1,3 +1,5 @@
+// Page 25: she answers that she does not know and asks the mouse what noise he makes at night:
+// a close-up of her shrugging, and nothing else.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,3 +1,5 @@
+// Page 26: at night he sleeps and keeps quiet, so she will marry him. The mouse trembles for
+// 3 s, then the two hop towards each other until 6 s and go on hopping in step until 9 s.
 #pragma once
 
 #include "screens/frame/figure_page.h"

@@ -1,3 +1,6 @@
+// Page 27: the wedding. The heroine and the little mouse, close up and still, under four
+// fireworks emitters at the lower corners and the middle of the side edges, which stop
+// emitting after 20 s.
 #pragma once
 
 #include "screens/frame/figure_page.h"
