@@ -1,0 +1,531 @@
+#include "engine/render/gl_renderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/image/texture.h"
+#include "engine/image/texture_cache.h"
+
+namespace eng {
+
+// Which context a GL name belongs to: names from before a context loss, or from a renderer that is
+// gone, are never deleted (they mean nothing now); such textures are simply uploaded afresh.
+struct GlLife {
+    bool alive = true;
+    unsigned generation = 1;
+};
+
+namespace {
+
+// Short indices address 65,536 vertices: a draw call covers at most this many quads.
+constexpr std::uint32_t kQuadsPerDraw = 16384;
+
+struct GlTexture : GpuTexture {
+    std::shared_ptr<GlLife> owner;
+    unsigned generation = 0;
+    GLuint name = 0;
+    unsigned version = 0;
+    ~GlTexture() override {
+        if (name && owner && owner->alive && owner->generation == generation) glDeleteTextures(1, &name);
+    }
+};
+
+// One vertex shader for every quad and for the curled page: window points, texture coordinates, tint.
+const char* kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+uniform vec4 u_projection;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+    gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+    v_color = a_color;
+}
+)";
+
+const char* kFragmentPrecision = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+)";
+
+const char* kSpriteFragment = R"(
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
+}
+)";
+
+// The back of the page is paper with the picture showing faintly through; the tint is the light.
+const char* kCurlFragment = R"(
+void main() {
+    vec4 c = texture2D(u_texture, v_texCoord);
+    if (!gl_FrontFacing) c.rgb = mix(c.rgb, vec3(0.96, 0.94, 0.9) * c.a, 0.8);
+    gl_FragColor = vec4(c.rgb * v_color.rgb, c.a);
+}
+)";
+
+enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
+
+GLuint compile(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    const char* parts[2] = {kFragmentPrecision, source};
+    if (kind == GL_FRAGMENT_SHADER) glShaderSource(shader, 2, parts, nullptr);
+    else glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = "";
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        logError(std::string("renderer: shader does not compile: ") + log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint link(const char* vertexSource, const char* fragmentSource) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource), fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, kPosition, "a_position");
+    glBindAttribLocation(program, kTexCoord, "a_texCoord");
+    glBindAttribLocation(program, kColor, "a_color");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[512] = "";
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        logError(std::string("renderer: shaders do not link: ") + log);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+void uploadPixels(const Image& image) {
+    static const std::uint8_t transparent[4] = {0, 0, 0, 0};
+    bool empty = image.width <= 0 || image.height <= 0 || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4;
+    // An empty picture (a label without text) must sample as transparent, not as an incomplete texture's black.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, empty ? 1 : image.width, empty ? 1 : image.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, empty ? transparent : image.rgba.data());
+}
+
+void setSamplerDefaults() {
+    // Clamped, linear and without mipmaps: the only combination GLES2 allows for any picture size.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace
+
+
+GlRenderer::GlRenderer() : life_(std::make_shared<GlLife>()) {
+    reloadShaders();
+    reinitPrimitives();
+    restoreDefaults();
+}
+
+GlRenderer::~GlRenderer() {
+    // Free what this renderer put on the GPU while its context is still current.
+    TextureCache::instance().forEach([this](Texture& texture) {
+        auto* gpu = dynamic_cast<GlTexture*>(texture.gpu.get());
+        if (gpu && gpu->owner == life_) texture.gpu.reset();
+    });
+    deleteObjects();
+    life_->alive = false;
+}
+
+void GlRenderer::deleteObjects() {
+    if (sprite_.name) glDeleteProgram(sprite_.name);
+    if (curl_.name) glDeleteProgram(curl_.name);
+    sprite_ = curl_ = Program{};
+    GLuint buffers[] = {quadVertices_, quadIndices_, curlVertices_, curlIndices_};
+    for (GLuint b : buffers)
+        if (b) glDeleteBuffers(1, &b);
+    quadVertices_ = quadIndices_ = curlVertices_ = curlIndices_ = 0;
+    if (white_) glDeleteTextures(1, &white_);
+    white_ = 0;
+    for (Target& t : targets_) {
+        if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
+        if (t.texture) glDeleteTextures(1, &t.texture);
+        t = Target{};
+    }
+}
+
+void GlRenderer::setSurfaceSize(int width, int height) {
+    surface_ = {0, 0, std::max(0, width), std::max(0, height)};
+    if (!viewportSet_) viewport_ = surface_;
+}
+
+void GlRenderer::setViewport(int x, int y, int width, int height) {
+    viewport_ = {x, y, std::max(0, width), std::max(0, height)};
+    viewportSet_ = true;
+}
+
+Size GlRenderer::bookSize() const {
+    Size book = Director::instance().winSize();
+    if (book.width <= 0 || book.height <= 0)
+        book = Size(static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+    return book;
+}
+
+void GlRenderer::invalidateState() {
+    // The context that held these names is gone; a new generation makes every texture upload again.
+    ++life_->generation;
+    sprite_ = curl_ = Program{};
+    quadVertices_ = quadIndices_ = curlVertices_ = curlIndices_ = white_ = 0;
+    for (Target& t : targets_) t = Target{};
+    blend_ = -1;
+}
+
+void GlRenderer::reloadShaders() {
+    if (sprite_.name) glDeleteProgram(sprite_.name);
+    if (curl_.name) glDeleteProgram(curl_.name);
+    sprite_.name = link(kVertexShader, kSpriteFragment);
+    curl_.name = link(kVertexShader, kCurlFragment);
+    for (Program* p : {&sprite_, &curl_}) {
+        if (!p->name) continue;
+        p->projection = glGetUniformLocation(p->name, "u_projection");
+        p->sampler = glGetUniformLocation(p->name, "u_texture");
+        glUseProgram(p->name);
+        glUniform1i(p->sampler, 0);
+    }
+    glUseProgram(0);
+}
+
+void GlRenderer::reinitPrimitives() {
+    GLuint buffers[] = {quadVertices_, quadIndices_, curlVertices_, curlIndices_};
+    for (GLuint b : buffers)
+        if (b) glDeleteBuffers(1, &b);
+    glGenBuffers(1, &quadVertices_);
+    glGenBuffers(1, &quadIndices_);
+    glGenBuffers(1, &curlVertices_);
+    glGenBuffers(1, &curlIndices_);
+    // Every quad is two triangles over its four corners (lower left, lower right, upper left, upper right).
+    std::vector<std::uint16_t> indices(kQuadsPerDraw * 6);
+    for (std::uint32_t q = 0; q < kQuadsPerDraw; ++q) {
+        auto v = static_cast<std::uint16_t>(q * 4);
+        std::uint16_t quad[6] = {v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2),
+                                 static_cast<std::uint16_t>(v + 2), static_cast<std::uint16_t>(v + 1),
+                                 static_cast<std::uint16_t>(v + 3)};
+        std::copy(quad, quad + 6, indices.begin() + q * 6);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof indices[0]), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    if (white_) glDeleteTextures(1, &white_);
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    setSamplerDefaults();
+    const std::uint8_t texel[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+}
+
+void GlRenderer::reloadTextures() {
+    TextureCache::instance().forEach([this](Texture& texture) {
+        if (texture.gpu) textureName(texture);
+    });
+}
+
+void GlRenderer::restoreDefaults() {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DITHER);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    blend_ = static_cast<int>(BlendMode::Premultiplied);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glActiveTexture(GL_TEXTURE0);
+    glClearColor(clear_[0], clear_[1], clear_[2], 1);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+}
+
+void GlRenderer::ensureReady() {
+    // A host that skipped the reload hooks after invalidateState still gets a working frame.
+    if (!sprite_.name || !curl_.name) reloadShaders();
+    if (!quadVertices_) reinitPrimitives();
+}
+
+unsigned GlRenderer::textureName(Texture& texture) {
+    auto* gpu = dynamic_cast<GlTexture*>(texture.gpu.get());
+    bool ours = gpu && gpu->owner == life_ && gpu->generation == life_->generation;
+    if (ours && gpu->version == texture.version()) return gpu->name;
+    // Decoding may turn a corrupt picture into the placeholder, so the version is read after it.
+    const Image& pixels = texture.image();
+    if (!ours) {
+        auto fresh = std::make_unique<GlTexture>();
+        fresh->owner = life_;
+        fresh->generation = life_->generation;
+        glGenTextures(1, &fresh->name);
+        gpu = fresh.get();
+        texture.gpu = std::move(fresh);
+    }
+    glBindTexture(GL_TEXTURE_2D, gpu->name);
+    setSamplerDefaults();
+    uploadPixels(pixels);
+    gpu->version = texture.version();
+    ++stats_.uploads;
+    // Pictures read from a file can be read again; the GPU copy is all that is needed now.
+    texture.dropImage();
+    return gpu->name;
+}
+
+void GlRenderer::useProgram(const Program& program) {
+    glUseProgram(program.name);
+    Size book = bookSize();
+    glUniform4f(program.projection, 2 / book.width, 2 / book.height, -1, -1);
+}
+
+void GlRenderer::setBlend(BlendMode mode) {
+    if (blend_ == static_cast<int>(mode)) return;
+    blend_ = static_cast<int>(mode);
+    if (mode == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
+    else glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+namespace {
+// Points the three attributes at QuadVertex data starting `offset` bytes into the bound buffer.
+void pointAttributes(std::uintptr_t offset) {
+    glEnableVertexAttribArray(kPosition);
+    glEnableVertexAttribArray(kTexCoord);
+    glEnableVertexAttribArray(kColor);
+    glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                          reinterpret_cast<const void*>(offset + offsetof(QuadVertex, x)));
+    glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                          reinterpret_cast<const void*>(offset + offsetof(QuadVertex, u)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
+                          reinterpret_cast<const void*>(offset + offsetof(QuadVertex, r)));
+}
+}  // namespace
+
+void GlRenderer::collect(const Node* root, DrawList& list) {
+    list.clear();
+    if (root) root->visit(list, Affine::identity());
+}
+
+void GlRenderer::bindTarget(unsigned framebuffer, const Rectangle& area) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(area.x, area.y, area.width, area.height);
+    glClearColor(clear_[0], clear_[1], clear_[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlRenderer::drawList(const DrawList& list) {
+    const auto& commands = list.commands();
+    stats_.quads += list.quadCount();
+    for (size_t i = 0; i < commands.size(); ++i)
+        if (i == 0 || commands[i].texture != commands[i - 1].texture) ++stats_.textureChanges;
+    if (commands.empty()) return;
+    // Uploads first, so binding a texture while drawing never interrupts the batch.
+    std::vector<GLuint> names(commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) names[i] = commands[i].texture ? textureName(*commands[i].texture) : 0;
+
+    const auto& vertices = list.vertices();
+    glBindBuffer(GL_ARRAY_BUFFER, quadVertices_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+    useProgram(sprite_);
+    std::uint32_t base = ~0u;
+    auto pointAt = [&](std::uint32_t firstQuad) {
+        if (base == firstQuad) return;
+        base = firstQuad;
+        pointAttributes(static_cast<std::uintptr_t>(firstQuad) * 4 * sizeof(QuadVertex));
+    };
+    pointAt(0);
+    GLuint bound = ~0u;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const DrawCommand& c = commands[i];
+        if (names[i] != bound) glBindTexture(GL_TEXTURE_2D, bound = names[i]);
+        setBlend(c.blend);
+        for (std::uint32_t done = 0; done < c.quadCount;) {
+            std::uint32_t first = c.firstQuad + done;
+            // Past the reach of short indices, the attributes move up to start at this run.
+            if (first + 1 > base + kQuadsPerDraw || first < base) pointAt(first);
+            std::uint32_t count = std::min(c.quadCount - done, base + kQuadsPerDraw - first);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first - base) * 6 * sizeof(std::uint16_t)));
+            ++stats_.drawCalls;
+            ++stats_.sceneBatches;
+            done += count;
+        }
+    }
+    glDisableVertexAttribArray(kColor);
+}
+
+void GlRenderer::beginScreen() {
+    // The whole surface is cleared, so letterbox bars are the clear colour too.
+    bindTarget(screenFramebuffer_, surface_);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+}
+
+void GlRenderer::drawToScreen(const DrawList& list) {
+    ensureReady();
+    beginScreen();
+    drawList(list);
+}
+
+void GlRenderer::renderFrame(Scene* running, const Transition* transition) {
+    stats_ = FrameStats{};
+    ensureReady();
+    double progress = transition ? transition->progress() : 1;
+    // At its ends a transition is exactly one of its scenes, drawn directly.
+    Scene* whole = running;
+    if (transition && transition->outgoing && transition->incoming) {
+        if (progress <= 0) whole = transition->outgoing.get();
+        else if (progress < 1) whole = nullptr;
+        else whole = transition->incoming.get();
+    }
+    if (whole) {
+        collect(whole, list_);
+        drawToScreen(list_);
+        return;
+    }
+    drawTransition(*transition);
+}
+
+bool GlRenderer::ensureTarget(Target& target) {
+    int w = viewport_.width, h = viewport_.height;
+    if (target.framebuffer && target.width == w && target.height == h) return true;
+    if (!target.texture) glGenTextures(1, &target.texture);
+    if (!target.framebuffer) glGenFramebuffers(1, &target.framebuffer);
+    glBindTexture(GL_TEXTURE_2D, target.texture);
+    setSamplerDefaults();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    target.width = w;
+    target.height = h;
+    if (!complete) {
+        logError("renderer: cannot draw into a " + std::to_string(w) + "x" + std::to_string(h) + " texture");
+        return false;
+    }
+    return true;
+}
+
+void GlRenderer::drawScene(Scene* scene, Target& target) {
+    bindTarget(target.framebuffer, {0, 0, target.width, target.height});
+    collect(scene, list_);
+    drawList(list_);
+}
+
+void GlRenderer::drawTransition(const Transition& transition) {
+    double progress = transition.progress();
+    if (!ensureTarget(targets_[0]) || !ensureTarget(targets_[1])) {
+        // Without offscreen targets the change still shows its scenes, only without the effect.
+        collect(progress < 0.5 ? transition.outgoing.get() : transition.incoming.get(), list_);
+        drawToScreen(list_);
+        return;
+    }
+    Target& outgoing = targets_[0];
+    Target& incoming = targets_[1];
+    drawScene(transition.outgoing.get(), outgoing);
+    drawScene(transition.incoming.get(), incoming);
+
+    beginScreen();
+    setBlend(BlendMode::Premultiplied);
+    if (transition.request.kind == TransitionKind::CrossFade) {
+        drawFullPage(incoming.texture, 1);
+        drawFullPage(outgoing.texture, static_cast<float>(1 - progress));
+        return;
+    }
+    if (!transition.request.backwards) {
+        // The outgoing page curls away from the right edge over the incoming one.
+        drawFullPage(incoming.texture, 1);
+        drawCurl(outgoing.texture, progress);
+    } else {
+        // Turning back: the earlier page comes over from the left and uncurls onto the current one,
+        // the forward turn played backwards.
+        drawFullPage(outgoing.texture, 1);
+        drawCurl(incoming.texture, 1 - progress);
+    }
+}
+
+void GlRenderer::drawFullPage(unsigned texture, float fade) {
+    Size book = bookSize();
+    auto a = static_cast<std::uint8_t>(std::lround(std::clamp(fade, 0.0f, 1.0f) * 255));
+    // Offscreen textures have their first row at the bottom.
+    QuadVertex quad[4] = {{0, 0, 0, 0, a, a, a, a},
+                          {book.width, 0, 1, 0, a, a, a, a},
+                          {0, book.height, 0, 1, a, a, a, a},
+                          {book.width, book.height, 1, 1, a, a, a, a}};
+    drawQuads(texture, quad, 1);
+}
+
+void GlRenderer::drawQuads(unsigned texture, const QuadVertex* quads, std::size_t quadCount) {
+    if (quadCount == 0) return;
+    glBindBuffer(GL_ARRAY_BUFFER, quadVertices_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCount * 4 * sizeof(QuadVertex)), quads, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+    useProgram(sprite_);
+    pointAttributes(0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(std::min<std::size_t>(quadCount, kQuadsPerDraw) * 6), GL_UNSIGNED_SHORT, nullptr);
+    glDisableVertexAttribArray(kColor);
+    ++stats_.drawCalls;
+}
+
+void GlRenderer::drawCurl(unsigned texture, double progress) {
+    curlMesh_.build(progress, bookSize());
+    drawQuads(white_, curlMesh_.shadow().data(), curlMesh_.shadow().size() / 4);
+    const auto& vertices = curlMesh_.vertices();
+    const auto& indices = curlMesh_.indices();
+    glBindBuffer(GL_ARRAY_BUFFER, curlVertices_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, curlIndices_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                 indices.data(), GL_STREAM_DRAW);
+    useProgram(curl_);
+    pointAttributes(0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    glDisableVertexAttribArray(kColor);
+    ++stats_.drawCalls;
+}
+
+Image GlRenderer::readPixels() const {
+    Image image;
+    image.width = viewport_.width;
+    image.height = viewport_.height;
+    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+    if (image.rgba.empty()) return image;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<std::uint8_t> upsideDown(image.rgba.size());
+    glReadPixels(viewport_.x, viewport_.y, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, upsideDown.data());
+    const size_t row = static_cast<size_t>(image.width) * 4;
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(&image.rgba[static_cast<size_t>(y) * row], &upsideDown[static_cast<size_t>(image.height - 1 - y) * row], row);
+    return image;
+}
+
+}  // namespace eng

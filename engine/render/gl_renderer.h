@@ -1,0 +1,111 @@
+// The OpenGL ES 2.0 renderer: draws the director's frame, the same code on phones and desktops.
+// Every node's quads arrive in one DrawList; they go to the GPU in one vertex buffer per frame and
+// one draw call per run of the same texture and blend. Pictures are uploaded when first drawn (and
+// again only when their pixels change); page turns and cross-fades draw both scenes into textures
+// first. Make it with a current GLES2 context, hand it to Director::setRenderer, and after the
+// context was lost call the reload hooks in the order FrameRenderer lists them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/director/director.h"
+#include "engine/image/image.h"
+#include "engine/render/page_curl.h"
+#include "engine/scene/draw_list.h"
+
+namespace eng {
+
+struct GlLife;
+
+// Figures of the last frame, for tests and benchmarks.
+struct FrameStats {
+    std::size_t quads = 0;
+    int drawCalls = 0;       // every draw call, scene batches and transition passes
+    int sceneBatches = 0;    // draw calls that drew scene quads
+    int textureChanges = 0;  // how often the texture changes along the drawing order (the first counts)
+    int uploads = 0;         // textures sent to the GPU
+};
+
+class GlRenderer : public FrameRenderer {
+public:
+    // Needs a current GLES2 context; makes its shaders and buffers at once.
+    GlRenderer();
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // The drawing surface in pixels; the book fills it unless a viewport is set.
+    void setSurfaceSize(int width, int height);
+    // Where in the surface the book's frame goes (a letterbox), in pixels from the lower left.
+    void setViewport(int x, int y, int width, int height);
+    // The framebuffer that stands for the screen: 0 for a window or pbuffer.
+    void setScreenFramebuffer(unsigned framebuffer) { screenFramebuffer_ = framebuffer; }
+    void setClearColor(float r, float g, float b) { clear_[0] = r; clear_[1] = g; clear_[2] = b; }
+
+    void renderFrame(Scene* running, const Transition* transition) override;
+    // The batching half of a frame without any GL: the running scene's quads in drawing order.
+    static void collect(const Node* root, DrawList& list);
+    // The GL half: clears the screen and draws `list`.
+    void drawToScreen(const DrawList& list);
+
+    // After the context was lost: forget every GL name (nothing to delete, the context is gone).
+    void invalidateState() override;
+    void reloadShaders() override;
+    void reinitPrimitives() override;
+    // Uploads again every cached picture that had been on the GPU.
+    void reloadTextures() override;
+    void restoreDefaults() override;
+
+    // The last frame's pixels inside the viewport, top row first, premultiplied RGBA.
+    Image readPixels() const;
+    const FrameStats& lastFrameStats() const { return stats_; }
+
+    // Makes sure `texture` is on the GPU in its current version; the name is valid until the next
+    // invalidateState. Public for hosts that draw a texture themselves.
+    unsigned textureName(Texture& texture);
+
+private:
+    struct Program {
+        unsigned name = 0;
+        int projection = -1, sampler = -1;
+    };
+    struct Target {
+        unsigned framebuffer = 0, texture = 0;
+        int width = 0, height = 0;
+    };
+    struct Rectangle {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    void ensureReady();
+    void deleteObjects();
+    Size bookSize() const;
+    void bindTarget(unsigned framebuffer, const Rectangle& area);
+    void beginScreen();
+    void drawList(const DrawList& list);
+    void drawScene(Scene* scene, Target& target);
+    bool ensureTarget(Target& target);
+    void drawTransition(const Transition& transition);
+    void drawFullPage(unsigned texture, float fade);
+    // A few quads of one texture outside the scene's batch (full pages, the curl's shadow).
+    void drawQuads(unsigned texture, const QuadVertex* quads, std::size_t quadCount);
+    void drawCurl(unsigned texture, double progress);
+    void useProgram(const Program& program);
+    void setBlend(BlendMode mode);
+
+    std::shared_ptr<GlLife> life_;
+    Program sprite_, curl_;
+    unsigned quadVertices_ = 0, quadIndices_ = 0, curlVertices_ = 0, curlIndices_ = 0;
+    unsigned white_ = 0;  // a single white texel, for untextured quads
+    Target targets_[2];
+    Rectangle surface_, viewport_;
+    bool viewportSet_ = false;
+    unsigned screenFramebuffer_ = 0;
+    float clear_[3] = {0, 0, 0};
+    DrawList list_;
+    PageCurl curlMesh_;
+    FrameStats stats_;
+    int blend_ = -1;
+};
+
+}  // namespace eng
