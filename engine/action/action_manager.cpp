@@ -7,8 +7,9 @@
 namespace eng {
 
 ActionManager& ActionManager::instance() {
-    static ActionManager manager;
-    return manager;
+    // Never destroyed: nodes and textures may still be released while the process exits.
+    static ActionManager* manager = new ActionManager();
+    return *manager;
 }
 
 void ActionManager::add(Action* action, Node* target) {

@@ -45,8 +45,9 @@ std::optional<std::string> existingAsset(const std::string& assetPath, std::stri
 }  // namespace
 
 AudioEngine& AudioEngine::instance() {
-    static AudioEngine engine;
-    return engine;
+    // Never destroyed: nodes and textures may still be released while the process exits.
+    static AudioEngine* engine = new AudioEngine();
+    return *engine;
 }
 
 AudioEngine::AudioEngine()

@@ -5,8 +5,9 @@
 namespace eng {
 
 EventLog& EventLog::instance() {
-    static EventLog log;
-    return log;
+    // Never destroyed: nodes and textures may still be released while the process exits.
+    static EventLog* log = new EventLog();
+    return *log;
 }
 
 EventLog::ListenerId EventLog::subscribe(Listener listener) {

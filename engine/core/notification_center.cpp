@@ -5,8 +5,9 @@
 namespace eng {
 
 NotificationCenter& NotificationCenter::instance() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: nodes and textures may still be released while the process exits.
+    static NotificationCenter* center = new NotificationCenter();
+    return *center;
 }
 
 int NotificationCenter::observe(const std::string& name, Observer observer) {

@@ -30,8 +30,9 @@ void collect(Node* node, std::vector<T*>& out) {
 }  // namespace
 
 Director& Director::instance() {
-    static Director director;
-    return director;
+    // Never destroyed: nodes and textures may still be released while the process exits.
+    static Director* director = new Director();
+    return *director;
 }
 
 void Director::attachView() {

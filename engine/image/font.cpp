@@ -36,8 +36,9 @@ std::vector<std::u32string> splitLines(const std::string& utf8) {
 class FontLibrary {
 public:
     static FontLibrary& instance() {
-        static FontLibrary lib;
-        return lib;
+        // Never destroyed: labels may still be released while the process exits.
+        static FontLibrary* lib = new FontLibrary();
+        return *lib;
     }
     // A face set to `size` pixels, or null when the font cannot be used (logged once per file).
     FT_Face face(const std::string& fontAsset, float size) {

@@ -3,8 +3,9 @@
 namespace eng {
 
 TextureCache& TextureCache::instance() {
-    static TextureCache cache;
-    return cache;
+    // Never destroyed: nodes and textures may still be released while the process exits.
+    static TextureCache* cache = new TextureCache();
+    return *cache;
 }
 
 Texture* TextureCache::get(const std::string& assetPath) {
