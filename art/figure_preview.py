@@ -229,7 +229,7 @@ def main():
         place(p, H / 2500, (0.6 * W, 0.33 * H))
         coin = prop("objectes/moneda.png", H / 15, (0.6 * W, 0.3 * H))
         render("page01", W, H, [coin, p["body"]], outdir, "menu/fondo1.png", full)
-        place(p, 1.0, (700, 520))
+        place(p, 1.0, (700, 300))
         render("page01_close", 1400, 1100, [p["body"]], outdir)
         # the other end of the arm swing
         p["leftArm"].rotate(-15)
@@ -291,7 +291,7 @@ def main():
         rib.pos = (1.5 * rib.size[0], 0)
         p["rightArmUp"].add(rib)
         render("page05", W, H, [p["body"]], outdir, "menu/fondo5.png", full)
-        place(p, 1.0, (700, 520))
+        place(p, 1.0, (700, 300))
         render("page05_close", 1400, 1100, [p["body"]], outdir)
     pages.append(page_3)
 
