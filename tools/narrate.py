@@ -64,6 +64,10 @@ RENDER = "v1 %d Hz, lead %.2f, tail %.2f, pauses %.2f/%.2f, level %.1f dB, lame 
     RATE, LEAD_IN, TAIL, PAUSE_SENTENCE, PAUSE_WRAP, SPEECH_LEVEL_DB)
 
 
+# -R: sox's dither is seeded, so remaking an unchanged file gives the same bytes (no churn in git).
+SOX = ["sox", "-R"]
+
+
 class NarrationError(Exception):
     pass
 
@@ -82,7 +86,12 @@ def read_captions(runner):
         raise NarrationError("no runner at %s (build it: ninja -C build talvorinda-run, or pass --runner)"
                              % runner)
     out = run([runner, "-e", "captions"], timeout=120).stdout.decode("utf-8")
-    captions = json.loads(out)
+    try:
+        captions = json.loads(out)
+    except ValueError as e:
+        raise NarrationError("the runner's captions are not JSON (%s)" % e) from None
+    if not isinstance(captions, dict):
+        raise NarrationError("the runner's captions are not a JSON object")
     pages = {}
     for key, texts in captions.items():
         # Page numbers become file names: accept plain decimal numbers only.
@@ -125,10 +134,14 @@ def synthesize(lang, line, wav, work):
     text_file = os.path.join(work, os.path.basename(wav) + ".txt")
     with open(text_file, "w", encoding="utf-8") as f:
         f.write(spoken_form(lang, line) + "\n")
-    if lang == "en":
-        run(["text2wave", "-eval", FESTIVAL_SETUP, text_file, "-o", wav], timeout=300)
-    else:
-        run(["espeak-ng", *ESPEAK_ARGS, "-f", text_file, "-w", wav], timeout=300)
+    try:
+        if lang == "en":
+            run(["text2wave", "-eval", FESTIVAL_SETUP, text_file, "-o", wav], timeout=300)
+        else:
+            run(["espeak-ng", *ESPEAK_ARGS, "-f", text_file, "-w", wav], timeout=300)
+    except NarrationError as e:
+        # The usual cause is a voice that is not installed, which the tools report only obliquely.
+        raise NarrationError("%s (are the voices installed? tools/setup.sh voices)" % e) from None
 
 
 def samples(wav):
@@ -157,7 +170,7 @@ def speech_level(wav):
 
 
 def silence(seconds, wav):
-    run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", wav, "trim", "0", "%.4f" % seconds])
+    run([*SOX, "-n", "-r", str(RATE), "-c", "1", "-b", "16", wav, "trim", "0", "%.4f" % seconds])
 
 
 def render(book_path, lang, text, work):
@@ -185,7 +198,7 @@ def render(book_path, lang, text, work):
         synthesize(lang, line, raw, work)
         trimmed = "%s_%d.wav" % (stem, i)
         # Mono at the book's rate; silence cut from both ends (reverse, cut the start, reverse back).
-        run(["sox", raw, "-b", "16", trimmed, "remix", "-", "rate", "-v", str(RATE),
+        run([*SOX, raw, "-b", "16", trimmed, "remix", "-", "rate", "-v", str(RATE),
              "silence", "1", "0.01", SILENCE_DB, "reverse", "silence", "1", "0.01", SILENCE_DB, "reverse"])
         if samples(trimmed) < RATE // 10:
             raise NarrationError("%s: line %d (%r) came out silent" % (book_path, i + 1, line))
@@ -203,13 +216,13 @@ def render(book_path, lang, text, work):
 
     speech_only = stem + "_speech.wav"
     if len(speech) > 1:
-        run(["sox", *speech, speech_only])
+        run([*SOX, *speech, speech_only])
     else:
         shutil.copyfile(speech[0], speech_only)
     gain_db = SPEECH_LEVEL_DB - speech_level(speech_only)
     joined = stem + ".wav"
     # -l: a limiter stops the rare peak from clipping after the gain.
-    run(["sox", *pieces, joined, "gain", "-l", "%.2f" % gain_db])
+    run([*SOX, *pieces, joined, "gain", "-l", "%.2f" % gain_db])
     mp3 = stem + ".mp3"
     run(["lame", "--quiet", "-m", "m", "-b", "48", "--resample", "22.05", joined, mp3])
     return mp3, round(samples(joined) / RATE, 3), starts
@@ -227,8 +240,13 @@ def save_manifest(entries, order):
     files = {path: entries[path] for path in order if path in entries}
     tmp = MANIFEST + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
-        json.dump({"files": files}, f, ensure_ascii=False, indent=1)
-        f.write("\n")
+        # One field per line and each list of line times on one line: short, readable diffs.
+        items = []
+        for path, entry in files.items():
+            fields = ",\n".join("   %s: %s" % (json.dumps(k), json.dumps(v, ensure_ascii=False))
+                                 for k, v in entry.items())
+            items.append("  %s: {\n%s\n  }" % (json.dumps(path), fields))
+        f.write('{\n "files": {\n' + ",\n".join(items) + "\n }\n}\n")
     os.replace(tmp, MANIFEST)
 
 
