@@ -77,7 +77,8 @@ TEST_F(ActionTest, RepeatForeverEndsEveryCycleWhereItBeganOverAThousandCycles) {
     mover->runAction(RepeatForever::create(
         Sequence::create({MoveBy::create(0.5, {37.3f, -11.9f}), MoveBy::create(0.5, {-37.3f, 11.9f})})));
 
-    // Steps that end between frames, so each cycle depends on the leftover being handed on.
+    // Steps that end between frames, and a cycle of 61.5 frames, so that every step and every
+    // other cycle depends on the leftover time being handed on; its even cycles end on a frame.
     Node* turner = addNode({0, 0});
     turner->setRotationH(-2);
     turner->runAction(RepeatForever::create(Sequence::create({
@@ -85,18 +86,25 @@ TEST_F(ActionTest, RepeatForeverEndsEveryCycleWhereItBeganOverAThousandCycles) {
         RotateBy::create(0.17, 4, 0),
         RotateBy::create(0.17, -4, 0),
         RotateBy::create(0.2, 25),
-        RotateBy::create(0.15, -25),
+        RotateBy::create(0.175, -25),
     })));
 
-    for (int cycle = 1; cycle <= 1000; ++cycle) {
-        runUntil(cycle * 60);
-        ASSERT_NEAR(mover->position().x, 123.4f, kTolerance) << "cycle " << cycle;
-        ASSERT_NEAR(mover->position().y, 56.7f, kTolerance) << "cycle " << cycle;
-        ASSERT_NEAR(turner->rotationH(), -2, kTolerance) << "cycle " << cycle;
-        ASSERT_NEAR(turner->rotationV(), 0, kTolerance) << "cycle " << cycle;
+    for (int frame = 1; frame <= 61500; ++frame) {
+        runUntil(frame);
+        if (frame % 60 == 0 && frame <= 60000) {
+            ASSERT_NEAR(mover->position().x, 123.4f, kTolerance) << "mover, cycle " << frame / 60;
+            ASSERT_NEAR(mover->position().y, 56.7f, kTolerance) << "mover, cycle " << frame / 60;
+        }
+        if (frame % 123 == 0) {
+            ASSERT_NEAR(turner->rotationH(), -2, kTolerance) << "turner, cycle " << frame / 123 * 2;
+            ASSERT_NEAR(turner->rotationV(), 0, kTolerance) << "turner, cycle " << frame / 123 * 2;
+        }
     }
-    // Mid-cycle the actions are really moving, so the checks above are not vacuous.
-    runUntil(1000 * 60 + 15);
+    // Between cycle ends both are really moving, so the checks above are not vacuous: 1 s into
+    // the turner's cycle is 0.025 s before the end of its last turn of 25° back.
+    runUntil(61500 + 60);
+    EXPECT_NEAR(turner->rotationH(), -2 + 25 * 0.025 / 0.175, kTolerance);
+    runUntil(61500 + 75);
     EXPECT_NEAR(mover->position().x, 123.4f + 37.3f / 2, kTolerance);
 }
 
@@ -243,10 +251,19 @@ TEST_F(ActionTest, FadesRunFromTheirFixedStartsAndApplyItAtOnce) {
     EXPECT_FLOAT_EQ(offstage->opacity(), 0) << "a node outside the running scene waits";
 }
 
-TEST_F(ActionTest, SequenceStepsEndExactlyOnTheirFrame) {
+TEST_F(ActionTest, StepsEndExactlyOnTheirFrame) {
     // A 5 s wait, then a 5 s fade to 0: 300 frames each at 1/60 s.
     Node* node = addNode({0, 0});
     node->runAction(Sequence::create({DelayTime::create(5), FadeTo::create(5, 0)}));
+    // Thirty steps of 1/60 s add up to a hair under 0.5 s: the move still ends at frame 30.
+    Node* mover = addNode({0, 0});
+    mover->runAction(MoveBy::create(0.5, {30, 0}));
+    runUntil(29);
+    EXPECT_EQ(mover->numberOfRunningActions(), 1);
+    runUntil(30);
+    EXPECT_FLOAT_EQ(mover->position().x, 30);
+    EXPECT_EQ(mover->numberOfRunningActions(), 0);
+
     struct Case { int frame; float opacity; int running; };
     const std::vector<Case> cases = {
         {299, 255, 1}, {300, 255, 1}, {301, 255 * (1 - 1 / 300.0f), 1},
