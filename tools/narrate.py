@@ -49,16 +49,16 @@ FESTIVAL_SETUP = ("(begin (voice_cmu_us_slt_arctic_hts)"
 # espeak-ng: a female variant to match the English reader, slow, with small gaps between words.
 ESPEAK_ARGS = ["-v", "es+f3", "-s", "135", "-p", "50", "-g", "4"]
 
-# Words the voices would otherwise read letter by letter; the manifest keeps the caption's spelling.
-SPOKEN_FORMS = {
-    "en": [(re.compile(r"\bHmm\b"), "Hmmm"), (re.compile(r"\bCock-a-doodle-doo\b"), "Cock a doodle doo")],
-    "es": [],
-}
+# Words the voices would otherwise read letter by letter or mispronounce: how they are said. The
+# manifest keeps the caption's spelling.
+SPOKEN_FORMS = {"en": {"Hmm": "Hmmm", "Cock-a-doodle-doo": "Cock a doodle doo"}, "es": {}}
 
 VOICES = {
     "en": "festival cmu_us_slt_arctic_hts rate %s" % FESTIVAL_RATE,
     "es": "espeak-ng " + " ".join(ESPEAK_ARGS),
 }
+for lang, forms in SPOKEN_FORMS.items():
+    VOICES[lang] += "".join(", %s as %s" % word for word in forms.items())
 # Part of every file's voice signature: changing how files are made remakes them all.
 RENDER = "v1 %d Hz, lead %.2f, tail %.2f, pauses %.2f/%.2f, level %.1f dB, lame -b 48 mono" % (
     RATE, LEAD_IN, TAIL, PAUSE_SENTENCE, PAUSE_WRAP, SPEECH_LEVEL_DB)
@@ -125,8 +125,8 @@ def pause_after(line):
 
 
 def spoken_form(lang, line):
-    for pattern, replacement in SPOKEN_FORMS[lang]:
-        line = pattern.sub(replacement, line)
+    for word, said in SPOKEN_FORMS[lang].items():
+        line = re.sub(r"\b%s\b" % re.escape(word), said, line)
     return line
 
 
