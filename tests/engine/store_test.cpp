@@ -2,6 +2,8 @@
 // killed at random moments that must never leave a torn file behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -253,7 +255,17 @@ TEST_F(StoreTest, WriterKilledAtRandomMomentsNeverLeavesATornFile) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> pauseMicros(0, 4000);
+    // Kill windows scale with how long one write takes here: sanitizer builds are many times slower.
+    const auto start = std::chrono::steady_clock::now();
+    {
+        KeyValueStore probe(file_.string());
+        for (int i = 0; i < kKeys; ++i) probe.setInt(keyName(i), 0);
+        probe.flush();
+    }
+    fs::remove(file_);
+    const auto writeMicros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - start).count();
+    std::uniform_int_distribution<int> pauseMicros(0, std::max<int>(4000, static_cast<int>(4 * writeMicros)));
     int lastGeneration = 0;
     int completedRounds = 0;
     for (int round = 0; round < 150; ++round) {
