@@ -36,22 +36,27 @@ void Scene2::cargarMorvika() {
     const char* cloud = "objectes/nube.png";
     coin = addProp(this, "objectes/moneda.png", 3, centre, {0.6f * W, 0.5f * H}, H / 15);
     coin->setName("coin");
-    // Each cloud is placed from the one before it as drawn, so they climb up and to the left.
+    // The clouds climb up and to the left from the coin and grow, each placed from the one
+    // before it as drawn; the first stands two coin heights above the coin.
     const eng::Vec2 c = coin->position();
-    eng::Sprite* cloud1 = addProp(this, cloud, 3, centre, {c.x, c.y + 2 * coin->boundingBox().size.height}, H / 25);
-    const eng::Vec2 c1 = cloud1->position();
-    const eng::Size s1 = cloud1->boundingBox().size;
-    eng::Sprite* cloud2 = addProp(this, cloud, 3, centre, {c1.x - s1.width, c1.y + 0.5f * s1.height}, H / 20);
-    const eng::Vec2 c2 = cloud2->position();
-    const eng::Size s2 = cloud2->boundingBox().size;
-    eng::Sprite* cloud3 = addProp(this, cloud, 3, centre, {c2.x - s2.width, c2.y + 0.5f * s2.height}, H / 18);
+    eng::Sprite* cloud1 =
+        addProp(this, cloud, 3, centre, {c.x, c.y + 2 * coin->boundingBox().size.height}, H / 25);
+    auto beyond = [](const eng::Sprite* previous) {
+        const eng::Size drawn = previous->boundingBox().size;
+        return eng::Vec2{previous->position().x - drawn.width,
+                         previous->position().y + 0.5f * drawn.height};
+    };
+    eng::Sprite* cloud2 = addProp(this, cloud, 3, centre, beyond(cloud1), H / 20);
+    eng::Sprite* cloud3 = addProp(this, cloud, 3, centre, beyond(cloud2), H / 18);
     // The last one, large enough to hold a thought, is placed from its own drawn size.
     const eng::Vec2 c3 = cloud3->position();
     eng::Sprite* cloud4 = addProp(this, cloud, 3, centre, c3, H / 3);
     const eng::Size s4 = cloud4->boundingBox().size;
     cloud4->setPosition(c3.x - 0.5f * s4.width, c3.y + s4.height / 2.5f);
     const std::array<eng::Sprite*, 4> clouds = {cloud1, cloud2, cloud3, cloud4};
-    for (std::size_t i = 0; i < clouds.size(); ++i) clouds[i]->setName("cloud" + std::to_string(i + 1));
+    for (std::size_t i = 0; i < clouds.size(); ++i) {
+        clouds[i]->setName("cloud" + std::to_string(i + 1));
+    }
 
     motion::headRock(parts(), 2);
     // A tilt over a full turn: the coin flips like a spun coin.

@@ -41,7 +41,8 @@ eng::Sprite* addThoughtCloud(eng::Layer* page, eng::Size winSize) {
 
 eng::Vec2 thoughtCentre(const eng::Sprite* bigCloud) {
     const eng::Size drawn = bigCloud->boundingBox().size;
-    return {bigCloud->position().x + 0.5f * drawn.width, bigCloud->position().y - 0.5f * drawn.height};
+    return {bigCloud->position().x + 0.5f * drawn.width,
+            bigCloud->position().y - 0.5f * drawn.height};
 }
 
 void Scene3::cargarMorvika() {
