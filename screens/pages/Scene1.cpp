@@ -23,7 +23,7 @@ eng::Sprite* addBroom(eng::Sprite* body) {
     broom->setName("broom");
     broom->setAnchorPoint({0.5f, 0.5f});
     broom->setRotation(35);
-    // The factors apply to the box of the turned picture, so the scale must come after them.
+    // The factors apply to the box of the turned, unscaled picture, so the scale comes last.
     const eng::Size turned = broom->boundingBox().size;
     broom->setPosition(1.1f * turned.width, 0.8f * turned.height);
     broom->setScale(1.5f);

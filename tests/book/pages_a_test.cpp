@@ -556,6 +556,18 @@ TEST_P(PagesOneToTwelve, DrawingOrderAndWhatMoves) {
         if (n->numberOfRunningActions() > 0) moving.insert(n->name());
     });
     EXPECT_EQ(moving, page().moving);
+
+    // Where the page's own pictures enter the figure's order: the broom between the left foot
+    // and the right lowered arm, the plain head of the refusal right over the lower head.
+    std::vector<std::string> figure = {"tail",      "head",     "rightArmUp", "leftArmUp", "dress",
+                                       "rightFoot", "leftFoot", "rightArm",   "leftArm"};
+    const int n = page().page;
+    if (n == 1 || n == 2) figure.insert(figure.begin() + 7, "broom");
+    if (n == 9 || n == 12) figure.insert(figure.begin() + 2, "upperHead");
+    std::vector<std::string> bodyChildren;
+    for (const eng::Node* child : run.node("body")->children())
+        bodyChildren.push_back(child->name());
+    EXPECT_EQ(bodyChildren, figure);
 }
 
 std::vector<int> pageNumbers() {
