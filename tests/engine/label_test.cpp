@@ -92,13 +92,17 @@ TEST_F(LabelTest, HeightIsLinesTimesLineHeightAndWidthTheWidestLine) {
 }
 
 TEST_F(LabelTest, AMissingOrBrokenFontStillGivesASensibleSize) {
-    const fs::path dir = fs::temp_directory_path() / ("label_test." + std::to_string(getpid()));
+    // The engine logs a font's problem once per process, so each run uses names of its own.
+    static int run = 0;
+    const std::string suffix = std::to_string(getpid()) + "-" + std::to_string(++run);
+    const std::string absent = "fonts/absent-" + suffix + ".ttf", broken = "fonts/broken-" + suffix + ".ttf";
+    const fs::path dir = fs::temp_directory_path() / ("label_test." + suffix);
     fs::create_directories(dir / "fonts");
-    std::ofstream(dir / "fonts" / "broken.ttf", std::ios::binary) << "not a font at all, just text";
+    std::ofstream(dir / broken, std::ios::binary) << "not a font at all, just text";
     setAssetRoot(dir.string());
 
-    struct Case { const char* font; const char* kind; };
-    const std::vector<Case> cases = {{"fonts/absent.ttf", "asset.missing"}, {"fonts/broken.ttf", "asset.corrupt"}};
+    struct Case { std::string font; const char* kind; };
+    const std::vector<Case> cases = {{absent, "asset.missing"}, {broken, "asset.corrupt"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
         logs_.clear();
