@@ -50,9 +50,10 @@ MenuItemImage* Menu::itemAt(Vec2 worldPoint) const {
 }
 
 bool Menu::claim(const Touch& touch) {
-    if (held_) return false;
     MenuItemImage* item = itemAt(touch.location);
     if (!item) return false;
+    // A second finger on a menu while one holds a button is swallowed too, and fires nothing.
+    if (held_) return true;
     held_ = item;
     heldTouch_ = touch.id;
     item->setSelected(true);

@@ -159,6 +159,20 @@ TEST_F(TouchRouting, AMenuSwallowsATouchThatBeginsOnAnItemAndFiresOnlyOnReleaseO
     }
 }
 
+TEST_F(TouchRouting, ASecondFingerOnAMenuWhileOneHoldsAButtonIsSwallowed) {
+    Screen& s = buildScreen();
+    Director::instance().runWithScene(s.scene);
+    frames(1);
+    Director::instance().touchBegan({1, kOnLeft});
+    Director::instance().touchBegan({2, kOnRight});
+    Director::instance().touchEnded({2, kOnRight});
+    EXPECT_TRUE(s.layer->received.empty()) << "a touch on a button never reaches the layer";
+    EXPECT_TRUE(s.fired.empty());
+    EXPECT_TRUE(s.left->isSelected()) << "the first finger still holds its button";
+    Director::instance().touchEnded({1, kOnLeft});
+    EXPECT_EQ(s.fired, std::vector<Ref*>{s.left});
+}
+
 TEST_F(TouchRouting, OtherTouchesReachTheLayerAsASet) {
     Screen& s = buildScreen();
     Director::instance().runWithScene(s.scene);
