@@ -55,6 +55,9 @@ struct Heroine {
 // Builds the figure on `layer` (body at z-order 1): recipe steps 1 to 10, then the settings in
 // their order (scale, position, arm and bow visibility, arm angles). `afterLeftFoot` lets a page
 // add a carried prop to the body at that point of the order of creation (the broom).
+// Each sprite is named as its field ("body", "leftFoot", ...) or "dress" / "upperHead", for scene
+// dumps. With a head swap the upper picture is only placed: the page starts its fade with
+// motion::headSwapFade, like every other motion.
 Heroine buildHeroine(eng::Layer* layer, const FigureSettings& settings,
                      const std::function<void(eng::Sprite* body)>& afterLeftFoot = {});
 

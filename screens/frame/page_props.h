@@ -18,11 +18,12 @@ int visitorWalk(eng::Size winSize);
 // A visitor who hops in from the right edge: the picture, bottom centre at (W, 0.28 H),
 // `height` points tall, added at z-order 1; then at once a fade-in of 8 s, a move-by of (−n, 0)
 // in 5 s and a jump-by of (0, 0), height H / 15, 10 jumps, in 5 s (pages 7, 10, 14, 16).
+// Unnamed: the page names it after its field ("rooster", "dog", ...) for scene dumps.
 eng::Sprite* addVisitorHoppingIn(eng::Layer* layer, eng::Size winSize, const std::string& picture,
                                  float height);
 
 // A prop: the picture with anchor, position and a uniform scale to `height` points, added to
-// `parent` at z-order `z`.
+// `parent` at z-order `z`. Unnamed, like the visitor.
 eng::Sprite* addProp(eng::Node* parent, const std::string& picture, int z, eng::Vec2 anchor,
                      eng::Vec2 position, float height);
 

@@ -210,16 +210,35 @@ TEST_P(FrameLayout, FrameNodesFollowTheirRules) {
     EXPECT_FALSE(p->textOffMark->isVisible());
     EXPECT_TRUE(caption->isVisible());
 
-    // Drawing order: z-order bands, then the order of building.
-    std::vector<std::string> order;
-    for (const eng::Node* child : p->children()) order.push_back(child->name());
-    EXPECT_EQ(order, (std::vector<std::string>{"background", "menu", "captionBase", "soundButton", "textButton",
-                                               "repeatButton", "captionLabel", "soundOffMark", "textOffMark",
-                                               "nextArrow", "prevArrow"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FrameLayout, testing::Values(WindowSize{1280, 800}, WindowSize{1024, 768}),
                          sizeName);
+
+TEST(FrameLayout, PagesTwentyToTwentyTwoHoldTheFrameAloneAndOnlyTheArrowsMove) {
+    auto s = boot(1280, 800);
+    for (int n : {20, 21, 22}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(s->open(n));
+        s->wait(1);
+        StoryPage* p = page();
+        EXPECT_EQ(p->captionLabel->text(), talvorinda::captionsOf(n).english);
+        // Drawing order: z-order bands, then the order of building; nothing between the strip and
+        // the toolbar.
+        std::vector<std::string> order;
+        for (const eng::Node* child : p->children()) {
+            order.push_back(child->name());
+            const bool arrow = child == p->nextArrow || child == p->prevArrow;
+            EXPECT_EQ(child->numberOfRunningActions(), arrow ? 1 : 0) << child->name();
+            if (child->name() != "menu") {
+                EXPECT_TRUE(child->children().empty()) << child->name();
+            }
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{"background", "menu", "captionBase", "soundButton", "textButton",
+                                                   "repeatButton", "captionLabel", "soundOffMark", "textOffMark",
+                                                   "nextArrow", "prevArrow"}));
+    }
+}
 
 // A page of the frame with a row that leads nowhere, and content that notes when it was built.
 class ProbePage final : public talvorinda::PageOf<ProbePage, StoryPage> {
