@@ -16,6 +16,8 @@ namespace eng {
 
 namespace {
 
+constexpr float kMaxLineHeight = 1.3f;  // em
+
 std::vector<std::u32string> splitLines(const std::string& utf8) {
     std::vector<std::u32string> lines(1);
     for (size_t i = 0; i < utf8.size();) {
@@ -93,8 +95,14 @@ TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, flo
     FT_Face face = FontLibrary::instance().face(fontAsset, size);
     layout.fontLoaded = face != nullptr;
     if (face) {
-        layout.lineHeight = std::ceil(static_cast<float>(face->size->metrics.height) / 64.0f);
-        layout.ascender = std::ceil(static_cast<float>(face->size->metrics.ascender) / 64.0f);
+        // Some fonts made for readers (the book's among them) leave room above and below for
+        // stacked accents, 1.6 em a line; the book's languages need at most one accent on a
+        // capital and a descender, so lines are kept to 1.3 em, split as the font splits them.
+        const float ascent = static_cast<float>(face->size->metrics.ascender) / 64.0f;
+        const float descent = -static_cast<float>(face->size->metrics.descender) / 64.0f;
+        const float natural = static_cast<float>(face->size->metrics.height) / 64.0f;
+        layout.lineHeight = std::ceil(std::min(natural, kMaxLineHeight * size));
+        layout.ascender = std::ceil(layout.lineHeight * ascent / std::max(1.0f, ascent + descent));
     } else {
         layout.lineHeight = std::ceil(size * 1.25f);
         layout.ascender = std::ceil(size);

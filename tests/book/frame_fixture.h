@@ -19,6 +19,8 @@
 #include "engine/scene/layer.h"
 #include "hosts/desktop/script/session.h"
 
+#include <unistd.h>
+
 namespace booktest {
 
 namespace fs = std::filesystem;
@@ -26,7 +28,8 @@ using talvorinda::runner::Session;
 using talvorinda::runner::SessionOptions;
 
 inline fs::path scratch(const std::string& name) {
-    fs::path dir = fs::path(testing::TempDir()) / ("talvorinda_book_" + name);
+    // One folder per process: CTest runs the tests of this program in parallel processes.
+    fs::path dir = fs::path(testing::TempDir()) / ("talvorinda_book_" + name + "_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     return dir;
 }
