@@ -67,17 +67,11 @@ TEST(PagesOneToTwelveCaptions, EachPageShowsItsLanguageOnThatManyLines) {
         for (const CaptionCase& c : kCaptionCases) {
             SCOPED_TRACE("page " + std::to_string(c.page) + " language " +
                          std::to_string(language));
-            runner::SessionOptions options;
-            options.width = 1024;
-            options.height = 768;
-            options.assets = TALVORINDA_TEST_ASSETS;
-            options.storeFile =
-                (std::filesystem::temp_directory_path() / "talvorinda-pages-a-store.json").string();
-            runner::Session session(options);
+            const std::unique_ptr<runner::Session> session = booktest::boot(1024, 768);
             _IDIOMA = language;
-            ASSERT_TRUE(session.open(c.page));
-            eng::Scene* scene = eng::Director::instance().runningScene();
-            auto* label = dynamic_cast<eng::Label*>(test::findNamed(scene, "captionLabel"));
+            ASSERT_TRUE(session->open(c.page));
+            auto* label =
+                dynamic_cast<eng::Label*>(booktest::named(booktest::screen(), "captionLabel"));
             ASSERT_NE(label, nullptr);
             const PageCaptions captions = captionsOf(c.page);
             EXPECT_EQ(label->text(), language == 0 ? captions.english : captions.spanish);

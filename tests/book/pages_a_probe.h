@@ -1,25 +1,17 @@
-// What the tests of pages 1 to 12 share: a fixture asset folder whose pictures all differ in size
-// and are not square (so a rule that takes the wrong box shows), a page run through the runner's
-// library, lookups of nodes by name, and the courses the book's motions follow over time.
+// What the tests of pages 1 to 12 share, over the book tests' fixture: an asset folder whose
+// pictures all differ in size and are not square (so a rule that takes the wrong box shows), a
+// page run counted in frames from its opening, and the courses the book's motions follow.
 #pragma once
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/core/geometry.h"
-#include "engine/director/director.h"
-#include "engine/image/image.h"
-#include "engine/image/texture_cache.h"
-#include "engine/scene/layer.h"
-#include "engine/scene/sprite.h"
-#include "hosts/desktop/script/session.h"
+#include "book/frame_fixture.h"
 
 namespace talvorinda::test {
 
@@ -56,43 +48,20 @@ inline const std::map<std::string, std::pair<int, int>>& fixturePictures() {
     return sizes;
 }
 
-// Writes the fixture folder once per process (the font is linked from the project's assets, so
-// captions lay out as in the book) and returns its path.
-inline std::string fixtureAssets(const std::string& projectAssets) {
-    static const std::string root = [&] {
-        namespace fs = std::filesystem;
-        const fs::path dir =
-            fs::temp_directory_path() / ("talvorinda-pages-a-" + std::to_string(::getpid()));
-        for (const auto& [path, size] : fixturePictures()) {
-            fs::create_directories((dir / path).parent_path());
-            eng::Image image;
-            image.width = size.first;
-            image.height = size.second;
-            image.rgba.assign(static_cast<std::size_t>(size.first * size.second) * 4, 200);
-            eng::writePng((dir / path).string(), image);
-        }
-        fs::create_directories(dir / "fonts");
-        fs::remove(dir / "fonts/Little School.ttf");
-        fs::create_symlink(fs::path(projectAssets) / "fonts/Little School.ttf",
-                           dir / "fonts/Little School.ttf");
-        return dir.string();
+// The fixture folder, written once per process (with the book's font, so captions lay out as
+// in the book).
+inline std::string fixtureAssets() {
+    static const std::string root = [] {
+        static booktest::PictureRoot pictures("pages_a");
+        for (const auto& [path, size] : fixturePictures())
+            pictures.add(path, size.first, size.second);
+        return pictures.path();
     }();
     return root;
 }
 
 // The size of a picture as the book loaded it (a placeholder where the artwork has not landed).
-inline eng::Size picture(const std::string& path) {
-    return eng::TextureCache::instance().get(path)->size();
-}
-
-// The first node called `name` below `root`, depth first in drawing order.
-inline eng::Node* findNamed(eng::Node* root, const std::string& name) {
-    if (!root) return nullptr;
-    if (root->name() == name) return root;
-    for (eng::Node* child : root->children())
-        if (eng::Node* hit = findNamed(child, name)) return hit;
-    return nullptr;
-}
+inline eng::Size picture(const std::string& path) { return booktest::pictureSize(path); }
 
 template <class Visit>
 void forEachNode(eng::Node* root, const Visit& visit) {
@@ -104,35 +73,21 @@ void forEachNode(eng::Node* root, const Visit& visit) {
 class PageRun {
   public:
     PageRun(int width, int height, const std::string& assets, int page)
-        : session_(options(width, height, assets)) {
-        session_.open(page);
+        : session_(booktest::boot(width, height, assets)) {
+        session_->open(page);
     }
-    eng::Layer* layer() const {
-        eng::Scene* scene = eng::Director::instance().runningScene();
-        return scene && !scene->children().empty() ? dynamic_cast<eng::Layer*>(scene->children()[0])
-                                                   : nullptr;
-    }
-    eng::Node* node(const std::string& name) const { return findNamed(layer(), name); }
+    eng::Layer* layer() const { return booktest::screen(); }
+    eng::Node* node(const std::string& name) const { return booktest::named(layer(), name); }
     // Runs frames until `seconds` after the opening (rounded to a frame); returns that time.
     double advanceTo(double seconds) {
         const long long target = std::llround(seconds * 60);
-        if (target > frames_) session_.frames(static_cast<int>(target - frames_));
+        if (target > frames_) session_->frames(static_cast<int>(target - frames_));
         frames_ = std::max(frames_, target);
         return static_cast<double>(frames_) / 60;
     }
-    runner::Session& session() { return session_; }
 
   private:
-    static runner::SessionOptions options(int width, int height, const std::string& assets) {
-        runner::SessionOptions o;
-        o.width = width;
-        o.height = height;
-        o.assets = assets;
-        o.storeFile =
-            (std::filesystem::temp_directory_path() / "talvorinda-pages-a-store.json").string();
-        return o;
-    }
-    runner::Session session_;
+    std::unique_ptr<runner::Session> session_;
     long long frames_ = 0;
 };
 

@@ -501,8 +501,8 @@ class PagesOneToTwelve : public ::testing::TestWithParam<Param> {
     test::PageRun open() const {
         const Window& w = std::get<1>(GetParam());
         const std::string assets = std::get<2>(GetParam()) == Pictures::Artwork
-                                       ? std::string(TALVORINDA_TEST_ASSETS)
-                                       : test::fixtureAssets(TALVORINDA_TEST_ASSETS);
+                                       ? std::string(BOOK_ASSETS)
+                                       : test::fixtureAssets();
         return test::PageRun(w.width, w.height, assets, page().page);
     }
 };
