@@ -4,13 +4,13 @@ find_program(LAME_PROGRAM lame REQUIRED)
 set(audio_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/fixtures/audio)
 set(audio_fixture_files)
 # name, sample rate, channels, seconds
-foreach(spec tone44k_mono:44100:1:1.5 tone22k_mono:22050:1:1.5 tone16k_mono:16000:1:1.5
+foreach(fixture tone44k_mono:44100:1:1.5 tone22k_mono:22050:1:1.5 tone16k_mono:16000:1:1.5
              tone48k_stereo:48000:2:1.5 blip:44100:1:0.3)
-  string(REPLACE ":" ";" spec ${spec})
-  list(GET spec 0 name)
-  list(GET spec 1 rate)
-  list(GET spec 2 channels)
-  list(GET spec 3 seconds)
+  string(REPLACE ":" ";" fixture ${fixture})
+  list(GET fixture 0 name)
+  list(GET fixture 1 rate)
+  list(GET fixture 2 channels)
+  list(GET fixture 3 seconds)
   add_custom_command(
     OUTPUT ${audio_fixture_dir}/${name}.mp3 ${audio_fixture_dir}/${name}.wav
     COMMAND ${CMAKE_COMMAND} -E make_directory ${audio_fixture_dir}
