@@ -1,0 +1,285 @@
+#include "hosts/desktop/player/window_player.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "app/talvorinda.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/core/asset_path.h"
+#include "engine/core/event_log.h"
+#include "engine/director/director.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/storage/key_value_store.h"
+
+namespace talvorinda::player {
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60;
+// Longest step of the clock: after a stall the book carries on rather than jumping ahead.
+constexpr double kLongestStep = 0.25;
+// How long an idle page sleeps between looks at the clock when no input comes.
+constexpr Uint32 kIdleWaitMs = 250;
+// A keyboard tap's touch id, apart from the mouse (0) and fingers (1 and up).
+constexpr int kKeyTouch = 1000;
+
+enum Phase { kBegan, kMoved, kEnded, kCancelled };
+
+void sendTouch(int phase, int id, float x, float y) {
+    switch (phase) {
+    case kBegan: talvorinda_touch_began(id, x, y); break;
+    case kMoved: talvorinda_touch_moved(id, x, y); break;
+    case kEnded: talvorinda_touch_ended(id, x, y); break;
+    default: talvorinda_touch_cancelled(id, x, y); break;
+    }
+}
+
+}  // namespace
+
+WindowPlayer::WindowPlayer(PlayerOptions options) : options_(std::move(options)) {}
+
+WindowPlayer::~WindowPlayer() { close(); }
+
+bool WindowPlayer::open() {
+    // Asked first, so that no windowing library prints its own complaint.
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "talvorinda: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)\n");
+        return false;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "talvorinda: no display to open a window on (%s)\n", SDL_GetError());
+        return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; only a user who names one gets it.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
+    if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "talvorinda: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)\n");
+        return false;
+    }
+    // EGL and GLES2, as on a phone.
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Talvorinda", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                               options_.height, flags);
+    if (window_) context_ = SDL_GL_CreateContext(window_);
+    if (!window_ || !context_) {
+        std::fprintf(stderr, "talvorinda: cannot open a GLES2 window (%s)\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(1);
+    return true;
+}
+
+void WindowPlayer::close() {
+    if (events_) eng::EventLog::instance().unsubscribe(events_);
+    events_ = 0;
+    eng::Director::instance().setRenderer(nullptr);
+    if (renderer_) {
+        SDL_GL_MakeCurrent(window_, context_);
+        renderer_.reset();
+    }
+    eng::AudioEngine::instance().useSilentOutput();
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
+    if (SDL_WasInit(0)) SDL_Quit();
+}
+
+int WindowPlayer::run() {
+    std::ofstream eventsFile;
+    if (!options_.eventsFile.empty()) {
+        eventsFile.open(options_.eventsFile);
+        if (!eventsFile) {
+            std::fprintf(stderr, "talvorinda: cannot write the events to '%s'\n", options_.eventsFile.c_str());
+            return 1;
+        }
+        std::ostream* out = &eventsFile;
+        events_ = eng::EventLog::instance().subscribe([out](const nlohmann::json& e) { *out << e.dump() << "\n" << std::flush; });
+    }
+    if (!open()) return 1;
+    if (!options_.assets.empty()) eng::setAssetRoot(options_.assets);
+    if (!options_.storeFile.empty()) eng::KeyValueStore::instance().setPath(options_.storeFile);
+    eng::AudioEngine::instance().useDeviceOutput();
+
+    renderer_ = std::make_unique<eng::GlRenderer>();
+    eng::Director& director = eng::Director::instance();
+    director.setRenderer(renderer_.get());
+    // Frames are drawn here, and only when they changed.
+    director.setDrawsEveryFrame(false);
+    talvorinda_surface_created(options_.width, options_.height);
+    relayout();
+
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (running_) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+        if (!running_) break;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = std::min(kLongestStep, static_cast<double>(now - last) / ticks);
+        last = now;
+        talvorinda_frame(dt);
+        bool changed = director.lastFrameChanged();
+        if (changed || redraw_ || screenshot_) drawFrame();
+        // Until the next frame is due; an idle page sleeps longer, woken by any input.
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks;
+        int waitMs = changed ? static_cast<int>((kFrameSeconds - spent) * 1000) : static_cast<int>(kIdleWaitMs);
+        if (waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs)) handle(event);
+    }
+    close();
+    return 0;
+}
+
+void WindowPlayer::relayout() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    box_ = Letterbox::fit(options_.width, options_.height, w, h);
+    renderer_->setSurfaceSize(box_.drawableWidth, box_.drawableHeight);
+    renderer_->setViewport(box_.x, box_.y, box_.width, box_.height);
+    redraw_ = true;
+}
+
+void WindowPlayer::drawFrame() {
+    eng::Director::instance().drawFrame();
+    if (screenshot_) saveScreenshot();
+    SDL_GL_SwapWindow(window_);
+    redraw_ = screenshot_ = false;
+}
+
+void WindowPlayer::saveScreenshot() {
+    char name[64];
+    std::time_t now = std::time(nullptr);
+    std::strftime(name, sizeof name, "talvorinda-%Y%m%d-%H%M%S.png", std::localtime(&now));
+    if (eng::writePng(name, renderer_->readPixels())) std::printf("screenshot: %s\n", name);
+    else std::fprintf(stderr, "talvorinda: cannot write the screenshot '%s'\n", name);
+    std::fflush(stdout);
+}
+
+void WindowPlayer::touch(int phase, int id, float windowX, float windowY) {
+    // Window coordinates to drawable pixels (they differ on high-density screens).
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float px = windowX * static_cast<float>(box_.drawableWidth) / static_cast<float>(std::max(1, ww));
+    float py = windowY * static_cast<float>(box_.drawableHeight) / static_cast<float>(std::max(1, wh));
+    auto p = box_.toBook(px, py, phase != kBegan);
+    if (!p) return;
+    sendTouch(phase, id, p->x, p->y);
+}
+
+void WindowPlayer::tapBook(float x, float y) {
+    talvorinda_touch_began(kKeyTouch, x, y);
+    talvorinda_touch_ended(kKeyTouch, x, y);
+}
+
+void WindowPlayer::setBackground(bool background) {
+    if (background == background_) return;
+    background_ = background;
+    if (background) {
+        cancelTouches();
+        talvorinda_pause();
+        // The host's part: the book does not pause its sound itself.
+        eng::AudioEngine::instance().pauseOutput();
+    } else {
+        eng::AudioEngine::instance().resumeOutput();
+        talvorinda_resume();
+        redraw_ = true;
+    }
+}
+
+void WindowPlayer::cancelTouches() {
+    if (mouseDown_) talvorinda_touch_cancelled(0, 0, 0);
+    mouseDown_ = false;
+    for (const auto& [finger, id] : fingers_) talvorinda_touch_cancelled(id, 0, 0);
+    fingers_.clear();
+}
+
+void WindowPlayer::handle(const SDL_Event& event) {
+    const float bookW = static_cast<float>(options_.width), bookH = static_cast<float>(options_.height);
+    switch (event.type) {
+    case SDL_QUIT:
+        running_ = false;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: relayout(); break;
+        case SDL_WINDOWEVENT_EXPOSED: redraw_ = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: setBackground(true); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED: setBackground(false); break;
+        default: break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION: {
+        // Touch screens arrive as finger events; SDL's mouse copies of them are left out.
+        if (event.button.which == SDL_TOUCH_MOUSEID) break;
+        if (event.type == SDL_MOUSEMOTION) {
+            if (mouseDown_) touch(kMoved, 0, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+        } else if (event.button.button == SDL_BUTTON_LEFT) {
+            bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (down == mouseDown_) break;
+            mouseDown_ = down;
+            touch(down ? kBegan : kEnded, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        }
+        break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        float x = event.tfinger.x * static_cast<float>(ww), y = event.tfinger.y * static_cast<float>(wh);
+        long long finger = event.tfinger.fingerId;
+        auto known = fingers_.find(finger);
+        if (event.type == SDL_FINGERDOWN) {
+            if (known != fingers_.end()) break;
+            int id = nextTouchId_++;
+            if (nextTouchId_ >= kKeyTouch) nextTouchId_ = 1;
+            fingers_[finger] = id;
+            touch(kBegan, id, x, y);
+        } else if (known != fingers_.end()) {
+            touch(event.type == SDL_FINGERUP ? kEnded : kMoved, known->second, x, y);
+            if (event.type == SDL_FINGERUP) fingers_.erase(known);
+        }
+        break;
+    }
+    case SDL_KEYDOWN:
+        if (event.key.repeat) break;
+        switch (event.key.keysym.sym) {
+        // The arrows lie against the side edges at mid height; the home button near the upper left.
+        case SDLK_RIGHT: tapBook(bookW - bookW / 50, bookH / 2); break;
+        case SDLK_LEFT: tapBook(bookW / 50, bookH / 2); break;
+        case SDLK_ESCAPE:
+        case SDLK_HOME: tapBook(bookH / 18, bookH / 18); break;
+        case SDLK_F11: {
+            bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            relayout();
+            break;
+        }
+        case SDLK_F12: screenshot_ = true; break;
+        default: break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace talvorinda::player

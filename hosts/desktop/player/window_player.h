@@ -1,0 +1,66 @@
+// talvorinda, the window player: the book in an SDL2 window with a GLES2 context, driven through
+// the library's entries as a phone's activity would drive it. The book's size is fixed at start;
+// the window may be resized or made full screen and the book is letterboxed into it. Frames are
+// drawn only when something changed, so an idle page costs next to nothing.
+//   mouse, touch screen: touches (ids kept)     Left / Right: the arrows    Escape / Home: home
+//   F11: full screen                            F12: a screenshot PNG in the current folder
+//   window minimised or unfocused: the book goes to the background (director and sound paused)
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "hosts/desktop/player/letterbox.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace eng {
+class GlRenderer;
+}
+
+namespace talvorinda::player {
+
+struct PlayerOptions {
+    int width = 1280, height = 800;
+    bool fullscreen = false;
+    std::string storeFile, assets, eventsFile;
+};
+
+class WindowPlayer {
+public:
+    explicit WindowPlayer(PlayerOptions options);
+    ~WindowPlayer();
+    // Opens the window and reads the book until the window is closed: 0, or 1 with one line on
+    // standard error when no window can be opened here.
+    int run();
+
+private:
+    bool open();
+    void close();
+    void handle(const SDL_Event& event);
+    void relayout();
+    void drawFrame();
+    void touch(int phase, int id, float windowX, float windowY);
+    void tapBook(float x, float y);
+    void setBackground(bool background);
+    void cancelTouches();
+    void saveScreenshot();
+
+    PlayerOptions options_;
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;  // SDL_GLContext
+    std::unique_ptr<eng::GlRenderer> renderer_;
+    Letterbox box_;
+    bool running_ = true;
+    bool redraw_ = true;
+    bool screenshot_ = false;
+    bool background_ = false;
+    bool mouseDown_ = false;
+    std::map<long long, int> fingers_;  // SDL finger id → book touch id
+    int nextTouchId_ = 1;
+    int events_ = 0;                    // event log listener
+};
+
+}  // namespace talvorinda::player
