@@ -29,6 +29,7 @@ struct GlTexture : GpuTexture {
     unsigned generation = 0;
     GLuint name = 0;
     unsigned version = 0;
+    bool opaque = false;  // every texel's alpha is 255
     ~GlTexture() override {
         if (name && owner && owner->alive && owner->generation == generation) glDeleteTextures(1, &name);
     }
@@ -123,12 +124,17 @@ GLuint link(const char* vertexSource, const char* fragmentSource) {
     return program;
 }
 
-void uploadPixels(const Image& image) {
+// Uploads the picture; returns whether it is fully opaque.
+bool uploadPixels(const Image& image) {
     static const std::uint8_t transparent[4] = {0, 0, 0, 0};
     bool empty = image.width <= 0 || image.height <= 0 || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4;
     // An empty picture (a label without text) must sample as transparent, not as an incomplete texture's black.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, empty ? 1 : image.width, empty ? 1 : image.height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, empty ? transparent : image.rgba.data());
+    if (empty) return false;
+    for (size_t i = 3; i < image.rgba.size(); i += 4)
+        if (image.rgba[i] != 255) return false;
+    return true;
 }
 
 void setSamplerDefaults() {
@@ -289,7 +295,7 @@ unsigned GlRenderer::textureName(Texture& texture) {
     }
     glBindTexture(GL_TEXTURE_2D, gpu->name);
     setSamplerDefaults();
-    uploadPixels(pixels);
+    gpu->opaque = uploadPixels(pixels);
     gpu->version = texture.version();
     ++stats_.uploads;
     // Pictures read from a file can be read again; the GPU copy is all that is needed now.
@@ -303,9 +309,16 @@ void GlRenderer::useProgram(const Program& program) {
     glUniform4f(program.projection, 2 / book.width, 2 / book.height, -1, -1);
 }
 
-void GlRenderer::setBlend(BlendMode mode) {
-    if (blend_ == static_cast<int>(mode)) return;
-    blend_ = static_cast<int>(mode);
+void GlRenderer::setBlend(BlendMode mode, bool opaque) {
+    // An opaque picture drawn opaque replaces what is under it: the same pixels without reading them.
+    int state = opaque ? kOpaque : static_cast<int>(mode);
+    if (blend_ == state) return;
+    if (opaque != (blend_ == kOpaque) || blend_ < 0) {
+        if (opaque) glDisable(GL_BLEND);
+        else glEnable(GL_BLEND);
+    }
+    blend_ = state;
+    if (opaque) return;
     if (mode == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
     else glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
@@ -344,10 +357,17 @@ void GlRenderer::drawList(const DrawList& list) {
         if (i == 0 || commands[i].texture != commands[i - 1].texture) ++stats_.textureChanges;
     if (commands.empty()) return;
     // Uploads first, so binding a texture while drawing never interrupts the batch.
-    std::vector<GLuint> names(commands.size());
-    for (size_t i = 0; i < commands.size(); ++i) names[i] = commands[i].texture ? textureName(*commands[i].texture) : 0;
-
+    names_.resize(commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) names_[i] = commands[i].texture ? textureName(*commands[i].texture) : 0;
     const auto& vertices = list.vertices();
+    auto opaqueRun = [&](const DrawCommand& c) {
+        auto* gpu = c.texture ? dynamic_cast<GlTexture*>(c.texture->gpu.get()) : nullptr;
+        if (!gpu || !gpu->opaque || c.blend != BlendMode::Premultiplied) return false;
+        for (size_t v = c.firstQuad * 4; v < (c.firstQuad + c.quadCount) * 4; ++v)
+            if (vertices[v].a != 255) return false;
+        return true;
+    };
+
     glBindBuffer(GL_ARRAY_BUFFER, quadVertices_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)), vertices.data(),
                  GL_STREAM_DRAW);
@@ -363,8 +383,8 @@ void GlRenderer::drawList(const DrawList& list) {
     GLuint bound = ~0u;
     for (size_t i = 0; i < commands.size(); ++i) {
         const DrawCommand& c = commands[i];
-        if (names[i] != bound) glBindTexture(GL_TEXTURE_2D, bound = names[i]);
-        setBlend(c.blend);
+        if (names_[i] != bound) glBindTexture(GL_TEXTURE_2D, bound = names_[i]);
+        setBlend(c.blend, opaqueRun(c));
         for (std::uint32_t done = 0; done < c.quadCount;) {
             std::uint32_t first = c.firstQuad + done;
             // Past the reach of short indices, the attributes move up to start at this run.
@@ -387,6 +407,7 @@ void GlRenderer::beginScreen() {
 }
 
 void GlRenderer::drawToScreen(const DrawList& list) {
+    stats_ = FrameStats{};
     ensureReady();
     beginScreen();
     drawList(list);

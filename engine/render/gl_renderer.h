@@ -46,7 +46,7 @@ public:
     void renderFrame(Scene* running, const Transition* transition) override;
     // The batching half of a frame without any GL: the running scene's quads in drawing order.
     static void collect(const Node* root, DrawList& list);
-    // The GL half: clears the screen and draws `list`.
+    // The GL half: clears the screen and draws `list` (a frame of its own in the figures).
     void drawToScreen(const DrawList& list);
 
     // After the context was lost: forget every GL name (nothing to delete, the context is gone).
@@ -91,7 +91,7 @@ private:
     void drawQuads(unsigned texture, const QuadVertex* quads, std::size_t quadCount);
     void drawCurl(unsigned texture, double progress);
     void useProgram(const Program& program);
-    void setBlend(BlendMode mode);
+    void setBlend(BlendMode mode, bool opaque = false);
 
     std::shared_ptr<GlLife> life_;
     Program sprite_, curl_;
@@ -105,7 +105,9 @@ private:
     DrawList list_;
     PageCurl curlMesh_;
     FrameStats stats_;
-    int blend_ = -1;
+    std::vector<unsigned> names_;  // the GL texture of each run, reused between frames
+    static constexpr int kOpaque = 2;
+    int blend_ = -1;               // a BlendMode, kOpaque (blending off), or -1 unknown
 };
 
 }  // namespace eng

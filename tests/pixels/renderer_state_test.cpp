@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/action/interval_actions.h"
 #include "engine/image/texture_cache.h"
 #include "engine/scene/label.h"
 #include "engine/scene/particle_system.h"
@@ -173,6 +174,42 @@ TEST_F(PixelTest, ReloadHooksGiveBackTheSameFrame) {
 
     hooks();
     EXPECT_EQ(draw(s), before);
+}
+
+}  // namespace
+}  // namespace pixels
+
+namespace pixels {
+namespace {
+
+// The window player draws a frame only when the director says the last one changed: a still
+// screen costs one frame, a moving one a frame each step until it stops, a touch one more.
+TEST_F(PixelTest, IdleScreenDrawsNoNewFrames) {
+    eng::Director& director = eng::Director::instance();
+    director.setRenderer(renderer_.get());
+    director.setDrawsEveryFrame(false);
+    eng::Scene* s = eng::Scene::create();
+    eng::Sprite* sprite = eng::Sprite::create(picture("red.png", 8, 8, kRed));
+    s->addChild(sprite);
+    director.runWithScene(s);
+    auto framesDrawn = [&](int steps) {
+        int drawn = 0;
+        for (int i = 0; i < steps; ++i) {
+            director.mainLoop(1.0 / 60);
+            if (director.lastFrameChanged()) {
+                director.drawFrame();
+                ++drawn;
+            }
+        }
+        return drawn;
+    };
+    EXPECT_EQ(framesDrawn(120), 1);
+    sprite->runAction(eng::MoveBy::create(0.5, {40, 0}));
+    int moving = framesDrawn(120);
+    EXPECT_GE(moving, 30);
+    EXPECT_LE(moving, 32);
+    director.touchBegan({1, {5, 5}});
+    EXPECT_EQ(framesDrawn(60), 1);
 }
 
 }  // namespace

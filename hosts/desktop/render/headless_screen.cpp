@@ -39,6 +39,8 @@ HeadlessScreen::~HeadlessScreen() {
     renderer_.reset();
 }
 
+eng::GlRenderer& HeadlessScreen::renderer() { return *renderer_; }
+
 void HeadlessScreen::attach() { eng::Director::instance().setRenderer(renderer_.get()); }
 
 eng::Image HeadlessScreen::frame() {

@@ -25,6 +25,10 @@ public:
     eng::Image frame();
     bool shot(const std::string& file, std::string& error);
 
+    // For benchmarks, which time the renderer's halves themselves.
+    eng::GlRenderer& renderer();
+    void makeCurrent() { gl_->makeCurrent(); }
+
 private:
     class LosingRenderer;
     HeadlessScreen() = default;

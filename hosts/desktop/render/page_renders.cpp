@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kScreens = kLastPage + 1;  // the title and every page
 constexpr int kMaxSide = 16384;
+constexpr int kThumbnailWidth = 256;
 
 std::string sizeName(std::pair<int, int> size) { return std::to_string(size.first) + "x" + std::to_string(size.second); }
 
@@ -131,7 +132,8 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
             }
             fs::path folder = fs::path(pages.directory) / sizeName(size) / language;
             fs::create_directories(folder, ec);
-            std::vector<eng::Image> pictures(kScreens);
+            // Only thumbnails are kept for the contact sheet: full frames of every screen would be large.
+            std::vector<eng::Image> thumbnails(kScreens);
             std::vector<bool> rendered(kScreens, false);
             for (int n = 0; n < kScreens; ++n) {
                 // The session starts on the title screen (its events are the session's first ones);
@@ -141,8 +143,9 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
                 std::string name = sizeName(size) + "/" + language + "/" + twoDigits(n) + ".png";
                 if (built) {
                     session.wait(pages.at);
-                    pictures[n] = screen->frame();
-                    rendered[n] = eng::writePng((folder / (twoDigits(n) + ".png")).string(), pictures[n]);
+                    eng::Image picture = screen->frame();
+                    rendered[n] = eng::writePng((folder / (twoDigits(n) + ".png")).string(), picture);
+                    thumbnails[n] = thumbnail(picture, kThumbnailWidth, std::max(1, kThumbnailWidth * size.second / size.first));
                 }
                 if (!rendered[n]) failures.push_back(name + (built ? ": cannot write the picture" : ": the screen was not built"));
                 for (const char* kind : {"asset.missing", "asset.corrupt"})
@@ -153,9 +156,9 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
                 eng::TextureCache::instance().removeUnused();
             }
             std::vector<ContactEntry> entries;
-            for (int n = 0; n < kScreens; ++n) entries.push_back({n, rendered[n] ? &pictures[n] : nullptr});
+            for (int n = 0; n < kScreens; ++n) entries.push_back({n, rendered[n] ? &thumbnails[n] : nullptr});
             fs::path sheet = fs::path(pages.directory) / ("contact-" + sizeName(size) + "-" + language + ".png");
-            if (eng::writePng(sheet.string(), contactSheet(entries))) sheets.push_back(sheet.string());
+            if (eng::writePng(sheet.string(), contactSheet(entries, 6, kThumbnailWidth))) sheets.push_back(sheet.string());
             else failures.push_back(sheet.string() + ": cannot write the contact sheet");
         }
     }

@@ -1,0 +1,356 @@
+// The renderer's figures on the book's busiest screens (the title, smoke pages 1 and 6, the
+// fireworks of page 27), headless on this machine's GL:
+//   frame      engine CPU (director update + batching into the draw list) and GL time (drawing
+//              the list, to glFinish), with draw calls and texture changes per frame
+//   peer       the same frame's quads through SDL_Renderer's OpenGL ES 2 backend (SDL's offscreen
+//              video driver), to glFinish
+//   build      page build time, cold (empty texture cache) and warm; start to the first title frame
+//   memory     peak resident memory of a `talvorinda-run --pages` run over every screen
+// A summary table follows Google Benchmark's own output.
+#include <SDL.h>
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/talvorinda.h"
+#include "engine/director/director.h"
+#include "engine/image/texture_cache.h"
+#include "hosts/desktop/render/headless_screen.h"
+#include "hosts/desktop/script/session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using talvorinda::runner::HeadlessScreen;
+using talvorinda::runner::Session;
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+constexpr int kSizes[][2] = {{2560, 1600}, {1280, 800}};
+constexpr int kScreens[] = {0, 1, 6, 27};
+constexpr int kReopenEvery = 600;  // frames; the busy part of a screen is its first seconds
+
+// One running book per window size, kept between benchmarks.
+struct Book {
+    int width = 0, height = 0;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<HeadlessScreen> screen;
+};
+
+Book& theBook() {
+    static Book b;
+    return b;
+}
+
+// Lets go of the running book, as the end of its process would.
+void releaseBook() {
+    Book& b = theBook();
+    b.screen.reset();
+    b.session.reset();
+    b.width = b.height = 0;
+}
+
+Book& book(int width, int height) {
+    Book& b = theBook();
+    if (b.width != width || b.height != height) {
+        releaseBook();
+        talvorinda::runner::SessionOptions options;
+        options.width = width;
+        options.height = height;
+        options.storeFile = (std::filesystem::temp_directory_path() / "talvorinda-bench-store.json").string();
+        b.session = std::make_unique<Session>(options);
+        b.screen = HeadlessScreen::open(width, height);
+        b.width = width;
+        b.height = height;
+    }
+    b.screen->makeCurrent();
+    b.screen->attach();
+    return b;
+}
+
+// Screen n after three seconds, as the page renders show it, with its pictures on the GPU.
+void showScreen(Book& b, int n, eng::DrawList& list) {
+    b.session->open(n);
+    b.session->wait(3);
+    eng::GlRenderer::collect(eng::Director::instance().runningScene(), list);
+    b.screen->renderer().drawToScreen(list);
+    glFinish();
+}
+
+struct FrameFigures {
+    double cpuMs = 0, glMs = 0, peerMs = 0;
+    int drawCalls = 0, textureChanges = 0;
+    size_t quads = 0;
+};
+std::map<std::string, FrameFigures> figures;  // "WxH screen" → figures
+
+std::string key(int w, int h, int n) { return std::to_string(w) + "x" + std::to_string(h) + " " + (n ? "page " + std::to_string(n) : std::string("title")); }
+
+void BM_Frame(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)), n = static_cast<int>(state.range(2));
+    Book& b = book(w, h);
+    eng::DrawList list;
+    showScreen(b, n, list);
+    eng::GlRenderer& renderer = b.screen->renderer();
+    eng::Director& director = eng::Director::instance();
+    double cpu = 0, gl = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        if (++frames % kReopenEvery == 0) showScreen(b, n, list);
+        auto t0 = Clock::now();
+        director.mainLoop(1.0 / 60);
+        eng::GlRenderer::collect(director.runningScene(), list);
+        auto t1 = Clock::now();
+        renderer.drawToScreen(list);
+        glFinish();
+        auto t2 = Clock::now();
+        cpu += seconds(t0, t1);
+        gl += seconds(t1, t2);
+        state.SetIterationTime(seconds(t0, t2));
+    }
+    const eng::FrameStats& stats = renderer.lastFrameStats();
+    FrameFigures& f = figures[key(w, h, n)];
+    f.cpuMs = cpu / static_cast<double>(state.iterations()) * 1000;
+    f.glMs = gl / static_cast<double>(state.iterations()) * 1000;
+    f.drawCalls = stats.drawCalls;
+    f.textureChanges = stats.textureChanges;
+    f.quads = stats.quads;
+    state.counters["cpu_ms"] = f.cpuMs;
+    state.counters["gl_ms"] = f.glMs;
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["texture_changes"] = stats.textureChanges;
+    state.counters["quads"] = static_cast<double>(stats.quads);
+}
+
+// SDL_Renderer with its GLES2 backend on the offscreen video driver, one window per size.
+struct Peer {
+    int width = 0, height = 0;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_GLContext context = nullptr;
+    std::map<eng::Texture*, SDL_Texture*> textures;
+
+    bool open(int w, int h) {
+        if (renderer && width == w && height == h) return true;
+        close();
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+        // The same filtering as ours (SDL's default is nearest).
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+            SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        }
+        window = SDL_CreateWindow("peer", 0, 0, w, h, SDL_WINDOW_OPENGL);
+        renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        if (!renderer) return false;
+        context = SDL_GL_GetCurrentContext();
+        width = w;
+        height = h;
+        return true;
+    }
+    void close() {
+        for (auto& [t, sdl] : textures) SDL_DestroyTexture(sdl);
+        textures.clear();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        renderer = nullptr;
+        window = nullptr;
+    }
+    // SDL keeps its own idea of the current context; another context was made current behind it.
+    void makeCurrent() {
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_MakeCurrent(window, context);
+    }
+    SDL_Texture* texture(eng::Texture* t) {
+        auto it = textures.find(t);
+        if (it != textures.end()) return it->second;
+        const eng::Image& image = t->image();
+        SDL_Texture* sdl = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                             std::max(1, image.width), std::max(1, image.height));
+        if (image.width > 0) SDL_UpdateTexture(sdl, nullptr, image.rgba.data(), image.width * 4);
+        return textures[t] = sdl;
+    }
+};
+
+Peer& peer() {
+    static Peer p;
+    return p;
+}
+
+void BM_Peer(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)), n = static_cast<int>(state.range(2));
+    // The frame's quads, from our own book.
+    Book& b = book(w, h);
+    eng::DrawList list;
+    showScreen(b, n, list);
+    Peer& p = peer();
+    if (!p.open(w, h)) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    p.makeCurrent();
+    // The peer's own vertex format, made once as its user would build it (y down, straight SDL types).
+    const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+        SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    const SDL_BlendMode additive = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                                              SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+    std::vector<SDL_Vertex> vertices;
+    for (const eng::QuadVertex& v : list.vertices())
+        vertices.push_back({{v.x, static_cast<float>(h) - v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
+    // Indices of one run, counted from the run's own first vertex.
+    std::vector<int> indices;
+    for (size_t q = 0; q < list.quadCount(); ++q) {
+        int base = static_cast<int>(q * 4);
+        indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+    }
+    struct Run { SDL_Texture* texture; SDL_BlendMode blend; int first, count; };
+    std::vector<Run> runs;
+    for (const eng::DrawCommand& c : list.commands())
+        runs.push_back({p.texture(c.texture), c.blend == eng::BlendMode::Additive ? additive : premultiplied,
+                        static_cast<int>(c.firstQuad), static_cast<int>(c.quadCount)});
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(p.renderer);
+        for (const Run& r : runs) {
+            SDL_SetTextureBlendMode(r.texture, r.blend);
+            SDL_RenderGeometry(p.renderer, r.texture, vertices.data() + static_cast<size_t>(r.first) * 4, r.count * 4,
+                               indices.data(), r.count * 6);
+        }
+        SDL_RenderFlush(p.renderer);
+        glFinish();
+        double spent = seconds(t0, Clock::now());
+        total += spent;
+        state.SetIterationTime(spent);
+    }
+    figures[key(w, h, n)].peerMs = total / static_cast<double>(state.iterations()) * 1000;
+    state.counters["runs"] = static_cast<double>(runs.size());
+    b.screen->makeCurrent();
+}
+
+struct BuildFigures {
+    double coldMean = 0, coldMax = 0, warmMean = 0, warmMax = 0, firstTitleMs = 0;
+    long peakRssKb = 0;
+    double pagesSeconds = 0;
+} build;
+
+// Every page built and put in place, first with an empty texture cache, then again with it full.
+void BM_PageBuild(benchmark::State& state) {
+    Book& b = book(1280, 800);
+    for (auto _ : state) {
+        double cold = 0, warm = 0, coldMax = 0, warmMax = 0;
+        for (int n = 1; n <= 28; ++n) {
+            eng::TextureCache::instance().clear();
+            auto t0 = Clock::now();
+            b.session->open(n);
+            auto t1 = Clock::now();
+            b.session->open(n);
+            auto t2 = Clock::now();
+            cold += seconds(t0, t1);
+            warm += seconds(t1, t2);
+            coldMax = std::max(coldMax, seconds(t0, t1));
+            warmMax = std::max(warmMax, seconds(t1, t2));
+        }
+        build.coldMean = cold / 28 * 1000;
+        build.warmMean = warm / 28 * 1000;
+        build.coldMax = coldMax * 1000;
+        build.warmMax = warmMax * 1000;
+        state.SetIterationTime(cold + warm);
+    }
+    state.counters["cold_ms"] = build.coldMean;
+    state.counters["warm_ms"] = build.warmMean;
+}
+
+// A fresh process's way to its first picture: the book booted, a GL context, the title drawn.
+void BM_FirstTitleFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        releaseBook();
+        auto t0 = Clock::now();
+        book(1280, 800);
+        eng::Director::instance().drawFrame();
+        glFinish();
+        double spent = seconds(t0, Clock::now());
+        build.firstTitleMs = spent * 1000;
+        state.SetIterationTime(spent);
+    }
+}
+
+// Peak resident memory of the runner rendering every screen at both sizes in both languages.
+void BM_PagesPeakMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        std::filesystem::path out = std::filesystem::temp_directory_path() / ("talvorinda-bench-pages-" + std::to_string(getpid()));
+        auto t0 = Clock::now();
+        pid_t child = fork();
+        if (child == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            execl(TALVORINDA_RUNNER, TALVORINDA_RUNNER, "--pages", out.c_str(), "--sizes", "1280x800,2560x1600", "--langs",
+                  "en,es", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+            state.SkipWithError("the --pages run failed");
+            return;
+        }
+        build.pagesSeconds = seconds(t0, Clock::now());
+        build.peakRssKb = usage.ru_maxrss;
+        std::error_code ec;
+        std::filesystem::remove_all(out, ec);
+        state.SetIterationTime(build.pagesSeconds);
+    }
+    state.counters["peak_rss_mb"] = static_cast<double>(build.peakRssKb) / 1024;
+}
+
+void printSummary() {
+    std::printf("\n%-22s %8s %8s %9s %8s %10s %6s %8s %6s\n", "screen", "cpu ms", "gl ms", "frame ms", "peer ms",
+                "ours/peer", "draws", "changes", "quads");
+    for (const auto& [name, f] : figures)
+        std::printf("%-22s %8.3f %8.3f %9.3f %8.3f %10.2f %6d %8d %6zu\n", name.c_str(), f.cpuMs, f.glMs, f.cpuMs + f.glMs,
+                    f.peerMs, f.peerMs > 0 ? f.glMs / f.peerMs : 0.0, f.drawCalls, f.textureChanges, f.quads);
+    std::printf("\npage build (1280x800, pages 1-28): cold mean %.2f ms (max %.2f), warm mean %.2f ms (max %.2f)\n",
+                build.coldMean, build.coldMax, build.warmMean, build.warmMax);
+    std::printf("start to first title frame: %.1f ms\n", build.firstTitleMs);
+    std::printf("--pages, 29 screens x 2 sizes x 2 languages: %.1f s, peak resident memory %.1f MB\n", build.pagesSeconds,
+                static_cast<double>(build.peakRssKb) / 1024);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!eng::HeadlessGl::available()) {
+        std::fprintf(stderr, "render_bench: no headless GL context here\n");
+        return 1;
+    }
+    for (const auto& size : kSizes)
+        for (int n : kScreens) {
+            std::string name = key(size[0], size[1], n);
+            benchmark::RegisterBenchmark(("frame " + name).c_str(), BM_Frame)
+                ->Args({size[0], size[1], n})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+            benchmark::RegisterBenchmark(("peer " + name).c_str(), BM_Peer)
+                ->Args({size[0], size[1], n})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        }
+    benchmark::RegisterBenchmark("page build", BM_PageBuild)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("first title frame", BM_FirstTitleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pages peak memory", BM_PagesPeakMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
+    peer().close();
+    releaseBook();
+    benchmark::Shutdown();
+    return 0;
+}
