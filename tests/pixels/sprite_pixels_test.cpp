@@ -121,6 +121,10 @@ TEST_F(PixelTest, LabelDrawsDarkTextInsideItsBox) {
     EXPECT_GE(ink.minY, std::floor(box.minY()) - 1);
     EXPECT_LE(ink.maxY, std::ceil(box.maxY()) + 1);
     EXPECT_GT(ink.maxX - ink.minX, box.size.width / 2);
+    // Around the letters the paper shows through: the text's picture is not drawn as opaque.
+    for (auto [x, y] : {std::pair{box.minX() + 1, box.minY() + 1}, {box.maxX() - 2, box.minY() + 1},
+                        {box.minX() + 1, box.maxY() - 2}, {box.maxX() - 2, box.maxY() - 2}})
+        EXPECT_GT(frame.at(static_cast<int>(x), static_cast<int>(y)).r, 240) << x << "," << y;
 }
 
 // A picture that cannot be read shows the checkered placeholder in its place: absent files at the
