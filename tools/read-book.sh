@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target talvorinda-run $( [ -f hosts/desktop/player/CMakeLists.txt ] && echo talvorinda )
+cmake --build build -j "$(nproc)" --target talvorinda-run talvorinda_player
 
 if [ -x build/bin/talvorinda ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   exec build/bin/talvorinda "$@"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/event_log.h"
+#include "hosts/desktop/window_size.h"
 #include "hosts/desktop/runner_extensions.h"
 #include "hosts/desktop/script/script.h"
 
@@ -18,13 +19,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: talvorinda-run [--size WxH] [--store FILE] [--assets DIR] [--events FILE|-]\n"
     "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs en,es] [--at S])\n";
-
-bool parseSize(const std::string& text, int& w, int& h) {
-    char x = 0;
-    std::istringstream in(text);
-    if (!(in >> w >> x >> h) || x != 'x' || !in.eof()) return false;
-    return w > 0 && h > 0 && w <= 16384 && h <= 16384;
-}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "talvorinda-run: %s\n", message.c_str());
@@ -53,7 +47,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--size" || arg == "--store" || arg == "--assets" || arg == "--events" ||
                    arg == "--script" || arg == "-e") {
             if (!(v = value())) return fail(arg + " needs a value");
-            if (arg == "--size" && !parseSize(*v, options.width, options.height))
+            if (arg == "--size" && !talvorinda::parseWindowSize(*v, options.width, options.height))
                 return fail("--size takes WxH, for example 1280x800");
             if (arg == "--store") options.storeFile = *v;
             if (arg == "--assets") options.assets = *v;

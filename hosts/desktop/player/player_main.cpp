@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "hosts/desktop/window_size.h"
 #include "hosts/desktop/player/window_player.h"
 
 namespace {
@@ -10,13 +11,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: talvorinda [--size WxH] [--fullscreen] [--store FILE] [--assets DIR] [--events FILE]\n"
     "  mouse or touch: touches; Left/Right: the arrows; Escape/Home: home; F11: full screen; F12: screenshot\n";
-
-bool parseSize(const std::string& text, int& w, int& h) {
-    char x = 0;
-    std::istringstream in(text);
-    if (!(in >> w >> x >> h) || x != 'x' || !in.eof()) return false;
-    return w > 0 && h > 0 && w <= 16384 && h <= 16384;
-}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "talvorinda: %s\n%s", message.c_str(), kUsage);
@@ -40,7 +34,7 @@ int main(int argc, char** argv) {
         if (arg != "--size" && arg != "--store" && arg != "--assets" && arg != "--events") return fail("unknown option '" + arg + "'");
         if (i + 1 >= argc) return fail(arg + " needs a value");
         std::string value = argv[++i];
-        if (arg == "--size" && !parseSize(value, options.width, options.height)) return fail("--size takes WxH, for example 1280x800");
+        if (arg == "--size" && !talvorinda::parseWindowSize(value, options.width, options.height)) return fail("--size takes WxH, for example 1280x800");
         if (arg == "--store") options.storeFile = value;
         if (arg == "--assets") options.assets = value;
         if (arg == "--events") options.eventsFile = value;

@@ -1,3 +1,4 @@
+#include "hosts/desktop/window_size.h"
 #include "hosts/desktop/render/page_renders.h"
 
 #include <unistd.h>
@@ -22,7 +23,6 @@ namespace talvorinda::runner {
 namespace {
 
 constexpr int kScreens = kLastPage + 1;  // the title and every page
-constexpr int kMaxSide = 16384;
 constexpr int kThumbnailWidth = 256;
 
 std::string sizeName(std::pair<int, int> size) { return std::to_string(size.first) + "x" + std::to_string(size.second); }
@@ -65,9 +65,7 @@ bool parseSizes(const std::string& text, std::vector<std::pair<int, int>>& sizes
     sizes.clear();
     for (const std::string& part : splitCommas(text)) {
         int w = 0, h = 0;
-        char x = 0;
-        std::istringstream in(part);
-        if (!(in >> w >> x >> h) || x != 'x' || !in.eof() || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+        if (!parseWindowSize(part, w, h)) {
             error = "--sizes takes WxH[,WxH...], for example 1280x800,2560x1600 (not '" + part + "')";
             return false;
         }
