@@ -259,5 +259,21 @@ TEST(TitleLifecycle, SecondSurfaceKeepsTheScreenAndBackgroundStopsTheClock) {
     EXPECT_TRUE(s.events().empty());
 }
 
+TEST(TitleLifecycle, SecondSurfaceLeavesARunningPageAndItsActionsAsTheyWere) {
+    SessionOptions o;
+    o.storeFile = tempStore("surface-page.json");
+    Session s(o);
+    ASSERT_TRUE(s.open(1));
+    s.wait(2);
+    nlohmann::json before = s.dump();
+    s.surface(1280, 800);
+    nlohmann::json after = s.dump();
+    EXPECT_EQ(after["root"], before["root"]);  // same nodes, same places, same running actions
+    EXPECT_EQ(after["music"], before["music"]);
+    s.wait(1);
+    EXPECT_EQ(s.dump()["scene"], "Scene1");
+    EXPECT_NE(s.dump()["root"], before["root"]) << "the page goes on moving";
+}
+
 }  // namespace
 }  // namespace talvorinda
