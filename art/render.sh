@@ -16,7 +16,9 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 STAGE=$(mktemp -d)
 trap 'rm -rf "$STAGE"' EXIT
 
-command -v rsvg-convert >/dev/null || { echo "render.sh: rsvg-convert missing (apt-get install librsvg2-bin)" >&2; exit 1; }
+# The SVG renderer (and the font of the maker logo) are installed only for those who render.
+command -v rsvg-convert >/dev/null || "$(dirname "$ART")/tools/setup.sh" art
+command -v rsvg-convert >/dev/null || { echo "render.sh: rsvg-convert missing (tools/setup.sh art)" >&2; exit 1; }
 
 # Shared shapes and the palette, flattened into the scratch folder.
 cp "$ART/palette.css" "$STAGE/"

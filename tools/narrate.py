@@ -251,9 +251,14 @@ def save_manifest(entries, order):
 
 
 def check_tools():
-    missing = [t for t in ("text2wave", "espeak-ng", "sox", "soxi", "lame") if not shutil.which(t)]
+    """The speech tools are installed only for those who make the narration."""
+    tools = ("text2wave", "espeak-ng", "sox", "soxi", "lame")
+    if all(shutil.which(t) for t in tools):
+        return
+    subprocess.run([os.path.join(REPO, "tools", "setup.sh"), "voices"], check=False)
+    missing = [t for t in tools if not shutil.which(t)]
     if missing:
-        raise NarrationError("missing %s: run tools/setup.sh voices" % ", ".join(missing))
+        raise NarrationError("missing %s: tools/setup.sh voices could not install them" % ", ".join(missing))
 
 
 def main():
