@@ -13,13 +13,6 @@ namespace {
 
 constexpr double kTimeEpsilon = 1e-9;
 
-// The class name of the screen a scene shows: its first layer's, else the scene's own.
-std::string screenName(const Scene* scene) {
-    for (const Node* child : scene->children())
-        if (dynamic_cast<const Layer*>(child)) return child->typeName();
-    return scene->typeName();
-}
-
 template <class T>
 void collect(Node* node, std::vector<T*>& out) {
     if (!node->isVisible()) return;
@@ -43,7 +36,7 @@ void Director::attachView() {
 void Director::runWithScene(Scene* scene) {
     if (!scene || running_) return;
     running_ = RefPtr<Scene>(scene);
-    EventLog::instance().record("scene.run", [&] { return nlohmann::json{{"to", screenName(scene)}}; });
+    EventLog::instance().record("scene.run", [&] { return nlohmann::json{{"to", scene->screenName()}}; });
     scene->onEnter();
     changed_ = true;
 }
@@ -51,7 +44,7 @@ void Director::runWithScene(Scene* scene) {
 void Director::replaceScene(Scene* scene) {
     if (!scene) return;
     EventLog::instance().record("scene.replace", [&] {
-        return nlohmann::json{{"to", screenName(scene)}, {"transition", nullptr}, {"duration", 0}, {"backwards", false}};
+        return nlohmann::json{{"to", scene->screenName()}, {"transition", nullptr}, {"duration", 0}, {"backwards", false}};
     });
     pending_ = Pending{RefPtr<Scene>(scene), std::nullopt};
 }
@@ -59,7 +52,7 @@ void Director::replaceScene(Scene* scene) {
 void Director::replaceScene(Scene* scene, const TransitionRequest& request) {
     if (!scene) return;
     EventLog::instance().record("scene.replace", [&] {
-        return nlohmann::json{{"to", screenName(scene)},
+        return nlohmann::json{{"to", scene->screenName()},
                               {"transition", transitionName(request.kind)},
                               {"duration", request.duration},
                               {"backwards", request.backwards}};

@@ -34,6 +34,8 @@ class Scene : public Node {
 public:
     static Scene* create();
     std::string typeName() const override { return "Scene"; }
+    // The class name of the screen it shows: its first layer's ("MenuScene", "Scene7").
+    std::string screenName() const;
 
 protected:
     Scene();

@@ -13,12 +13,6 @@ namespace {
 
 nlohmann::json box(const eng::Rect& r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
 
-std::string screenName(const eng::Scene* scene) {
-    for (const eng::Node* child : scene->children())
-        if (dynamic_cast<const eng::Layer*>(child)) return child->typeName();
-    return scene->typeName();
-}
-
 const char* musicState(eng::MusicState state) {
     switch (state) {
         case eng::MusicState::Playing: return "playing";
@@ -76,7 +70,7 @@ nlohmann::json dumpScreen() {
     const eng::Director& director = eng::Director::instance();
     nlohmann::json j;
     const eng::Scene* scene = director.runningScene();
-    j["scene"] = scene ? nlohmann::json(screenName(scene)) : nlohmann::json(nullptr);
+    j["scene"] = scene ? nlohmann::json(scene->screenName()) : nlohmann::json(nullptr);
     j["frame"] = director.frameCount();
     j["time"] = director.time();
     j["winSize"] = {director.winSize().width, director.winSize().height};
@@ -86,7 +80,7 @@ nlohmann::json dumpScreen() {
                            {"duration", t->request.duration},
                            {"backwards", t->request.backwards},
                            {"progress", t->progress()},
-                           {"from", screenName(t->outgoing.get())}};
+                           {"from", t->outgoing->screenName()}};
     } else {
         j["transition"] = nullptr;
     }
