@@ -32,14 +32,15 @@ ParticleSettings fireworksSettings() {
     s.speed = 420; s.speedVariance = 90;
     s.gravityY = -300;
     s.life = 2.2f; s.lifeVariance = 0.6f;
-    s.startSize = 24; s.startSizeVariance = 8; s.endSize = 6;
-    const float start[4] = {0.8f, 0.6f, 0.4f, 1}, end[4] = {0.3f, 0.2f, 0.5f, 0};
+    s.startSize = 34; s.startSizeVariance = 10; s.endSize = 10;
+    // Bright, saturated sparks: the wedding is by day, where light added to a pale sky would wash out.
+    const float start[4] = {0.95f, 0.55f, 0.45f, 1}, end[4] = {0.85f, 0.45f, 0.75f, 0};
     std::copy(start, start + 4, s.startColor);
     std::copy(end, end + 4, s.endColor);
-    s.colorVariance = 0.4f;
+    s.colorVariance = 0.45f;
     s.positionVariance = 4;
     s.maxParticles = 220;
-    s.additive = true;
+    s.additive = false;
     return s;
 }
 
