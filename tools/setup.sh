@@ -13,11 +13,12 @@ packages=(
   default-jdk-headless
   xvfb xdotool xauth
   python3
+  sox lame            # the tests make their MP3 fixtures with these
 )
 for extra in "$@"; do
   case "$extra" in
     art) packages+=(librsvg2-bin fonts-sil-andika) ;;
-    voices) packages+=(festival festvox-us-slt-hts espeak-ng lame sox libsox-fmt-mp3) ;;
+    voices) packages+=(festival festvox-us-slt-hts espeak-ng libsox-fmt-mp3) ;;
     *) echo "setup.sh: unknown extra '$extra' (art, voices)" >&2; exit 2 ;;
   esac
 done
