@@ -32,6 +32,8 @@ enum class HeadArrangement {
     HeadPor,  // the plain head kept as `head`, cabeza_por over it fades out (headSwapFade)
 };
 
+// A page states what differs from the way she stands on most pages: both arms lowered, the bow
+// shown, no starting arm angles, the plain head.
 struct FigureSettings {
     float scale = 1;                 // the body's final scale (H / 2500, or a constant)
     eng::Vec2 position;              // the body's centre, page points

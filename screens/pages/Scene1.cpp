@@ -35,12 +35,9 @@ void Scene1::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     buildFigure({.scale = H / 2500,
                  .position = {0.6f * W, 0.33f * H},
-                 .leftArmRaised = false,
-                 .rightArmRaised = false,
                  .bow = false,
                  .leftArmAngle = -5.0f,
-                 .rightArmAngle = 60.0f,
-                 .head = HeadArrangement::Plain},
+                 .rightArmAngle = 60.0f},
                 [this](eng::Sprite* figureBody) { broom = addBroom(figureBody); });
 
     // Under the figure (z 0 against its 1): she has not picked it up yet.

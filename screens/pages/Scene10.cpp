@@ -18,13 +18,7 @@ const Captions Scene10::kCaptions = {
 void Scene10::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     buildFigure({.scale = H / 2500,
-                 .position = {0.4f * W, 0.31f * H},
-                 .leftArmRaised = false,
-                 .rightArmRaised = false,
-                 .bow = true,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .position = {0.4f * W, 0.31f * H}});
 
     eng::Sprite* dog = addVisitorHoppingIn(this, winSize, "objectes/perro.png", H / 2.2f);
     dog->setName("dog");

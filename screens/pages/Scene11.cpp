@@ -17,13 +17,7 @@ const Captions Scene11::kCaptions = {
 void Scene11::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     buildFigure({.scale = H / 1200,
-                 .position = {0.3f * W, 0.1f * H},
-                 .leftArmRaised = false,
-                 .rightArmRaised = false,
-                 .bow = true,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .position = {0.3f * W, 0.1f * H}});
 
     motion::shrug(parts());
 }

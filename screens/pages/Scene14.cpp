@@ -16,13 +16,7 @@ const Captions Scene14::kCaptions = {
 void Scene14::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     buildFigure({.scale = H / 2500,
-                 .position = {0.4f * W, 0.31f * H},
-                 .leftArmRaised = false,
-                 .rightArmRaised = false,
-                 .bow = true,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .position = {0.4f * W, 0.31f * H}});
 
     eng::Sprite* mouse = addVisitorHoppingIn(this, winSize, "objectes/ratoncito.png", 0.5f * H);
     mouse->setName("mouse");

@@ -16,13 +16,7 @@ const Captions Scene16::kCaptions = {
 void Scene16::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     buildFigure({.scale = H / 2500,
-                 .position = {0.4f * W, 0.31f * H},
-                 .leftArmRaised = false,
-                 .rightArmRaised = false,
-                 .bow = true,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .position = {0.4f * W, 0.31f * H}});
 
     eng::Sprite* cat = addVisitorHoppingIn(this, winSize, "objectes/gat2.png", H / 2.2f);
     cat->setName("cat");

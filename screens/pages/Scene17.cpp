@@ -17,13 +17,7 @@ const Captions Scene17::kCaptions = {
 void Scene17::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     buildFigure({.scale = H / 2500,
-                 .position = {0.4f * W, 0.31f * H},
-                 .leftArmRaised = false,
-                 .rightArmRaised = false,
-                 .bow = true,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .position = {0.4f * W, 0.31f * H}});
 
     // The same whole-point walk as page 16's entrance, so the cat has not moved between pages.
     const float n = static_cast<float>(visitorWalk(winSize));

@@ -21,11 +21,7 @@ void Scene19::cargarMorvika() {
     buildFigure({.scale = H / 2000,
                  .position = {0.4f * W, 0.2f * H},
                  .leftArmRaised = true,
-                 .rightArmRaised = true,
-                 .bow = true,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .rightArmRaised = true});
 
     eng::Sprite* cat = addProp(this, "objectes/gat1.png", 1, {1, 0}, {W, 0.15f * H}, H / 1.6f);
     cat->setName("cat");

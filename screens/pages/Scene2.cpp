@@ -24,11 +24,8 @@ void Scene2::cargarMorvika() {
     buildFigure({.scale = H / 2500,
                  .position = {0.6f * W, 0.33f * H},
                  .leftArmRaised = true,
-                 .rightArmRaised = false,
                  .bow = false,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = 60.0f,
-                 .head = HeadArrangement::Plain},
+                 .rightArmAngle = 60.0f},
                 [this](eng::Sprite* figureBody) { broom = addBroom(figureBody); });
 
     // Over the figure now (z 3), at half the window's height.

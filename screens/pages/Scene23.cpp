@@ -26,11 +26,6 @@ void Scene23::cargarMorvika() {
 
     const Heroine heroine = buildFigure({.scale = H / 2500,
                                          .position = {0.6f * W, 0.29f * H},
-                                         .leftArmRaised = false,
-                                         .rightArmRaised = false,
-                                         .bow = true,
-                                         .leftArmAngle = std::nullopt,
-                                         .rightArmAngle = std::nullopt,
                                          .head = HeadArrangement::HeadPor});
 
     // Beyond the right edge and below the bottom, so it comes in hopping from the lower right.

@@ -18,13 +18,7 @@ const Captions Scene26::kCaptions = {
 void Scene26::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     buildFigure({.scale = H / 2500,
-                 .position = {0.6f * W, 0.29f * H},
-                 .leftArmRaised = false,
-                 .rightArmRaised = false,
-                 .bow = true,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .position = {0.6f * W, 0.29f * H}});
 
     eng::Sprite* mouse =
         addProp(this, "objectes/ratoncito_normal.png", 1, {0.5f, 0}, {0.3f * W, 0.25f * H},

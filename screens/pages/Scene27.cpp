@@ -42,13 +42,7 @@ void Scene27::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     // The body's centre 0.4 H below the window: only her upper half shows.
     buildFigure({.scale = H / 800,
-                 .position = {0.65f * W, -0.4f * H},
-                 .leftArmRaised = false,
-                 .rightArmRaised = false,
-                 .bow = true,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .position = {0.65f * W, -0.4f * H}});
 
     // Its bottom half a window below the screen; 1.5 H tall, it reaches the top.
     eng::Sprite* mouse =

@@ -52,10 +52,7 @@ void Scene3::cargarMorvika() {
                  .position = {0.5f * W, -0.25f * H},
                  .leftArmRaised = true,
                  .rightArmRaised = true,
-                 .bow = false,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .bow = false});
 
     const eng::Vec2 centre = {0.5f, 0.5f};
     coin = addProp(this, "objectes/moneda.png", 3, centre, {0.5f * W, 0.2f * H}, H / 11);

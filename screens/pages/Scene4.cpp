@@ -21,10 +21,7 @@ void Scene4::cargarMorvika() {
                  .position = {0.5f * W, -0.25f * H},
                  .leftArmRaised = true,
                  .rightArmRaised = true,
-                 .bow = false,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .bow = false});
 
     const eng::Vec2 thought = thoughtCentre(addThoughtCloud(this, winSize));
     eng::Sprite* tailWithBow =

@@ -20,12 +20,8 @@ void Scene5::cargarMorvika() {
     // A constant scale: the figure is drawn at half its picture size whatever the window.
     buildFigure({.scale = 0.5f,
                  .position = {0.25f * W, 0.2f * winSize.height},
-                 .leftArmRaised = false,
                  .rightArmRaised = true,
-                 .bow = false,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .bow = false});
 
     // Carried by the raised arm, so it grows with the figure and turns with the arm.
     eng::Sprite* ribbon = eng::Sprite::create("objectes/cinta.png");

@@ -19,13 +19,7 @@ const Captions Scene6::kCaptions = {
 void Scene6::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     buildFigure({.scale = H / 2500,
-                 .position = {0.4f * W, 0.31f * H},
-                 .leftArmRaised = false,
-                 .rightArmRaised = false,
-                 .bow = true,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .position = {0.4f * W, 0.31f * H}});
 
     const FigureParts figure = parts();
     // Out into the street: a third of the window each way, whatever its width.

@@ -18,13 +18,7 @@ const Captions Scene7::kCaptions = {
 void Scene7::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     buildFigure({.scale = H / 2500,
-                 .position = {0.4f * W, 0.31f * H},
-                 .leftArmRaised = false,
-                 .rightArmRaised = false,
-                 .bow = true,
-                 .leftArmAngle = std::nullopt,
-                 .rightArmAngle = std::nullopt,
-                 .head = HeadArrangement::Plain});
+                 .position = {0.4f * W, 0.31f * H}});
 
     eng::Sprite* rooster = addVisitorHoppingIn(this, winSize, "objectes/gallo.png", H / 2);
     rooster->setName("rooster");

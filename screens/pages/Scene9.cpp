@@ -19,11 +19,6 @@ void Scene9::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     const Heroine heroine = buildFigure({.scale = H / 2000,
                                          .position = {0.4f * W, 0.2f * H},
-                                         .leftArmRaised = false,
-                                         .rightArmRaised = false,
-                                         .bow = true,
-                                         .leftArmAngle = std::nullopt,
-                                         .rightArmAngle = std::nullopt,
                                          .head = HeadArrangement::HeadNo});
 
     // At her side, its lower-right corner on the window's right edge; it does not move.
