@@ -1,8 +1,10 @@
 // talvorinda-run: the headless runner. Boots the real library as a host would, on a fixed 1/60 s
 // clock, and runs a script of touches, waits, dumps and screenshots. See README.md for the
 // options, the commands and the formats.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -29,7 +31,10 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     talvorinda::runner::SessionOptions options;
+    // Events go straight to --events; a long run must not hold them all in memory.
+    options.keepEvents = false;
     std::string eventsFile, scriptFile, inlineScript;
+    bool scriptGiven = false;
     talvorinda::runner::RunnerExtensions extensions;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -54,18 +59,29 @@ int main(int argc, char** argv) {
             if (arg == "--events") eventsFile = *v;
             if (arg == "--script") scriptFile = *v;
             if (arg == "-e") inlineScript = *v;
+            scriptGiven = scriptGiven || arg == "--script" || arg == "-e";
         } else {
             std::fputs(kUsage, stderr);
             return fail("unknown option '" + arg + "'");
         }
     }
 
+    // Running nothing is no success: say what the runner needs.
+    if (!scriptGiven && !extensions.handlesRun()) {
+        std::fputs(kUsage, stderr);
+        return fail("nothing to run: give --script FILE or -e 'commands'");
+    }
     std::string scriptText = inlineScript;
     if (!scriptFile.empty()) {
-        std::ifstream in(scriptFile);
-        if (!in) return fail("cannot read the script '" + scriptFile + "'");
+        // A folder opens as a stream that reads nothing; pipes (--script <(...)) must still work.
+        std::error_code error;
+        if (std::filesystem::is_directory(scriptFile, error))
+            return fail("the script '" + scriptFile + "' is a folder, not a file");
+        std::ifstream in(scriptFile, std::ios::binary);
+        if (!in) return fail("cannot read the script '" + scriptFile + "': " + std::strerror(errno));
         std::stringstream all;
-        all << in.rdbuf();
+        if (!(all << in.rdbuf()) && in.peek() != std::char_traits<char>::eof())
+            return fail("cannot read the script '" + scriptFile + "'");
         scriptText = all.str();
     }
     std::vector<talvorinda::runner::Command> commands;

@@ -16,7 +16,7 @@ Session::Session(const SessionOptions& options) : options_(options) {
     if (!options_.assets.empty()) eng::setAssetRoot(options_.assets);
     eng::KeyValueStore::instance().setPath(options_.storeFile.empty() ? eng::KeyValueStore::defaultPath()
                                                                       : options_.storeFile);
-    recorder_ = std::make_unique<eng::EventRecorder>();
+    if (options_.keepEvents) recorder_ = std::make_unique<eng::EventRecorder>();
     // Headless, frames are drawn only when a screenshot asks for one.
     eng::Director::instance().setDrawsEveryFrame(false);
     talvorinda_surface_created(options_.width, options_.height);
@@ -60,6 +60,19 @@ void Session::foreground() { talvorinda_resume(); }
 void Session::surface(int width, int height) { talvorinda_surface_created(width, height); }
 
 nlohmann::json Session::dump() const { return dumpScreen(); }
+
+const std::vector<nlohmann::json>& Session::events() const {
+    static const std::vector<nlohmann::json> none;
+    return recorder_ ? recorder_->events() : none;
+}
+
+std::vector<nlohmann::json> Session::eventsOf(const std::string& kind) const {
+    return recorder_ ? recorder_->ofKind(kind) : std::vector<nlohmann::json>{};
+}
+
+void Session::clearEvents() {
+    if (recorder_) recorder_->clear();
+}
 
 bool Session::shot(const std::string& file, std::string& error) {
     if (!capture_) {
