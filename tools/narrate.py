@@ -225,7 +225,57 @@ def render(book_path, lang, text, work):
     run([*SOX, *pieces, joined, "gain", "-l", "%.2f" % gain_db])
     mp3 = stem + ".mp3"
     run(["lame", "--quiet", "-m", "m", "-b", "48", "--resample", "22.05", joined, mp3])
+    add_length_header(mp3)
     return mp3, round(samples(joined) / RATE, 3), starts
+
+
+# MPEG audio layer III: kbit/s by bitrate index, Hz by sample-rate index, per version (header bits).
+MP3_BITRATES = {3: [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320],
+                2: [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160]}
+MP3_RATES = {3: [44100, 48000, 32000], 2: [22050, 24000, 16000], 0: [11025, 12000, 8000]}
+
+
+def mp3_frame_length(header):
+    """Bytes of the layer III frame starting with this 4-byte header, or None if it is no such frame."""
+    if header[0] != 0xFF or header[1] & 0xE0 != 0xE0 or (header[1] >> 1) & 3 != 1:
+        return None
+    version, bitrate, rate = (header[1] >> 3) & 3, header[2] >> 4, (header[2] >> 2) & 3
+    if version == 1 or bitrate in (0, 15) or rate == 3:
+        return None
+    kbits = MP3_BITRATES[3 if version == 3 else 2][bitrate]
+    per_frame = 144 if version == 3 else 72
+    return per_frame * kbits * 1000 // MP3_RATES[version][rate] + ((header[2] >> 1) & 1)
+
+
+def add_length_header(path):
+    """Puts an Info frame (frame count and byte count) before the audio of a CBR MP3, so that a
+    player can tell a cut-off file from a complete one. lame writes none at our small bitrate: its
+    full tag does not fit in a 48 kbit/s frame. The audio frames stay byte for byte as they were;
+    a file that already has an Info or Xing frame is left alone."""
+    with open(path, "rb") as f:
+        data = f.read()
+    frames, at = 0, 0
+    while at + 4 <= len(data):
+        length = mp3_frame_length(data[at:at + 4])
+        if length is None or at + length > len(data):
+            break
+        frames, at = frames + 1, at + length
+    first = data[:4]
+    if frames == 0 or mp3_frame_length(first) is None:
+        raise NarrationError("%s: no MPEG layer III frames to describe" % path)
+    mono = first[3] >> 6 == 3
+    side_info = (17 if mono else 32) if (first[1] >> 3) & 3 == 3 else (9 if mono else 17)
+    if data[4 + side_info:8 + side_info] in (b"Info", b"Xing"):
+        return
+    # The same stream parameters as the audio, without padding or CRC.
+    header = bytes([first[0], first[1] | 1, first[2] & ~2 & 0xFF, first[3]])
+    size = mp3_frame_length(header)
+    body = b"Info" + (3).to_bytes(4, "big") + frames.to_bytes(4, "big") + (size + len(data)).to_bytes(4, "big")
+    tag = header + bytes(side_info) + body
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(tag + bytes(size - len(tag)) + data)
+    os.replace(tmp, path)
 
 
 def load_manifest():
