@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -20,6 +21,7 @@ inline const std::string& scratch() {
         std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/talvorinda-fuzz.XXXXXX");
         if (!mkdtemp(pattern.data())) std::abort();
         eng::setLogSink([](eng::LogLevel, const std::string&) {});
+        std::atexit([] { std::filesystem::remove_all(scratch()); });
         return pattern;
     }();
     return dir;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in the normal build, once with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the JVM host test runs only in the normal build: the JVM and ASan do
-# not share a process well).
+# not share a process well); then each fuzz harness for 30 s (tools/fuzz.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -16,3 +16,6 @@ cmake --build build-asan -j "$jobs"
 # Mesa's software renderer keeps a few allocations for the life of the process.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" --timeout 900 -LE host)
+
+# The asset fault table ran above in the sanitizer build (sampled); only the harnesses here.
+tools/fuzz.sh --no-faults 30
