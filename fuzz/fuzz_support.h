@@ -17,14 +17,18 @@
 namespace fuzzing {
 
 inline const std::string& scratch() {
-    static const std::string dir = [] {
+    // Never destroyed, so that the exit handler that removes the folder can still name it.
+    static const std::string* dir = [] {
         std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/talvorinda-fuzz.XXXXXX");
         if (!mkdtemp(pattern.data())) std::abort();
         eng::setLogSink([](eng::LogLevel, const std::string&) {});
-        std::atexit([] { std::filesystem::remove_all(scratch()); });
-        return pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch(), ignored);
+        });
+        return new std::string(pattern);
     }();
-    return dir;
+    return *dir;
 }
 
 inline std::string writeInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
