@@ -31,8 +31,6 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     talvorinda::runner::SessionOptions options;
-    // Events go straight to --events; a long run must not hold them all in memory.
-    options.keepEvents = false;
     std::string eventsFile, scriptFile, inlineScript;
     bool scriptGiven = false;
     talvorinda::runner::RunnerExtensions extensions;
@@ -111,6 +109,8 @@ int main(int argc, char** argv) {
     if (extensions.handlesRun()) {
         status = extensions.run(options);
     } else {
+        // A script's events go straight to --events; a long run must not hold them all in memory.
+        options.keepEvents = false;
         talvorinda::runner::Session session(options);
         extensions.attach(session);
         try {
