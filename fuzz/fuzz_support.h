@@ -4,13 +4,14 @@
 // input as a finding.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/log.h"
 
@@ -19,7 +20,8 @@ namespace fuzzing {
 inline const std::string& scratch() {
     // Never destroyed, so that the exit handler that removes the folder can still name it.
     static const std::string* dir = [] {
-        std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/talvorinda-fuzz.XXXXXX");
+        std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                              std::string("/talvorinda-fuzz.XXXXXX");
         if (!mkdtemp(pattern.data())) std::abort();
         eng::setLogSink([](eng::LogLevel, const std::string&) {});
         std::atexit([] {
@@ -33,8 +35,8 @@ inline const std::string& scratch() {
 
 inline std::string writeInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
     const std::string file = scratch() + "/" + name;
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return file;
 }
 

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fill(out.begin(), out.end(), 0.0f);
             stream->mixInto(out.data(), 1024);
             for (float sample : out)
-                if (!(sample >= -1.0f && sample <= 1.0f)) fuzzing::fuzzFail("a sample out of range");
+                if (!(sample >= -1.0f && sample <= 1.0f))
+                    fuzzing::fuzzFail("a sample out of range");
         }
     } else if (problem.empty()) {
         fuzzing::fuzzFail("a refusal without a reason");

@@ -10,8 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     eng::Image image;
     const eng::ImageResult full = eng::decodePng(file, image);
     if (full.error == eng::ImageError::None) {
-        if (head.error != eng::ImageError::None) fuzzing::fuzzFail("decodes, but its header was refused");
-        if (image.width != header.width || image.height != header.height) fuzzing::fuzzFail("sizes disagree");
+        if (head.error != eng::ImageError::None)
+            fuzzing::fuzzFail("decodes, but its header was refused");
+        if (image.width != header.width || image.height != header.height)
+            fuzzing::fuzzFail("sizes disagree");
         if (image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)
             fuzzing::fuzzFail("pixel count does not match the size");
     } else if (full.reason.empty()) {

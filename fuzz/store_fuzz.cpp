@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string dir = fuzzing::scratch() + "/store";
     std::filesystem::create_directories(dir);
     const std::string file = dir + "/store.json";
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     const int value = static_cast<int>(size);
     {
         eng::KeyValueStore store(file);
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!store.flush()) fuzzing::fuzzFail("flush failed in a writable folder");
     }
     eng::KeyValueStore reread(file);
-    if (reread.getInt("fuzz", -1) != value) fuzzing::fuzzFail("the flushed value did not read back");
+    if (reread.getInt("fuzz", -1) != value)
+        fuzzing::fuzzFail("the flushed value did not read back");
 
     std::ifstream in(file, std::ios::binary);
     std::stringstream written;
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzing::fuzzFail("a corrupt store was not replaced by a clean one");
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.path().filename() != "store.json") fuzzing::fuzzFail("a temporary was left behind");
+        if (entry.path().filename() != "store.json")
+            fuzzing::fuzzFail("a temporary was left behind");
     return 0;
 }

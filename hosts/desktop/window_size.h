@@ -16,7 +16,8 @@ inline bool parseWindowSize(const std::string& text, int& width, int& height) {
     const std::size_t x = text.find('x');
     if (x == std::string::npos) return false;
     int w = 0, h = 0;
-    if (!side(text.data(), text.data() + x, w) || !side(text.data() + x + 1, text.data() + text.size(), h))
+    if (!side(text.data(), text.data() + x, w) ||
+        !side(text.data() + x + 1, text.data() + text.size(), h))
         return false;
     width = w;
     height = h;

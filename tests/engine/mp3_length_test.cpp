@@ -36,7 +36,8 @@ Played playToTheEnd(const fs::path& file) {
     Played played;
     if (!stream) return played;
     std::vector<float> out(2 * 1024);
-    while (!stream->ended()) played.frames += static_cast<long long>(stream->mixInto(out.data(), 1024));
+    while (!stream->ended())
+        played.frames += static_cast<long long>(stream->mixInto(out.data(), 1024));
     played.fault = stream->fault();
     return played;
 }
@@ -50,7 +51,7 @@ long long infoFrameCount(const std::string& bytes) {
 }
 
 class Mp3LengthTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         scratch_ = fs::temp_directory_path() / ("mp3_length." + std::to_string(getpid()));
         fs::create_directories(scratch_);
@@ -68,7 +69,8 @@ TEST_F(Mp3LengthTest, WholeFilePlaysWithoutFaultAndKeepsItsAudio) {
     const std::string plain = readBytes(kFixtures / "plain.mp3");
     const std::string headed = readBytes(kFixtures / "headed.mp3");
     ASSERT_GT(infoFrameCount(headed), 0);
-    ASSERT_EQ(headed.substr(headed.size() - plain.size()), plain) << "the audio frames are untouched";
+    ASSERT_EQ(headed.substr(headed.size() - plain.size()), plain)
+        << "the audio frames are untouched";
     const Played a = playToTheEnd(kFixtures / "plain.mp3");
     const Played b = playToTheEnd(kFixtures / "headed.mp3");
     EXPECT_FALSE(a.fault) << *a.fault;
@@ -82,7 +84,8 @@ TEST_F(Mp3LengthTest, CutShortReportsPlayedAndDeclaredFrames) {
     const std::string headed = readBytes(kFixtures / "headed.mp3");
     const long long declared = infoFrameCount(headed);
     const std::regex reason("truncated: played ([0-9]+) of ([0-9]+) frames");
-    for (const std::size_t size : {headed.size() - 1, headed.size() - 500, headed.size() / 2, std::size_t{400}}) {
+    for (const std::size_t size :
+         {headed.size() - 1, headed.size() - 500, headed.size() / 2, std::size_t{400}}) {
         SCOPED_TRACE(size);
         const Played played = playToTheEnd(cut(headed, size));
         ASSERT_TRUE(played.fault) << "a cut file must not look complete";
@@ -100,7 +103,8 @@ TEST(BookNarration, EveryFileDeclaresItsLengthAndPlaysAllOfIt) {
         if (entry.path().extension() != ".mp3") continue;
         SCOPED_TRACE(entry.path().string());
         ++files;
-        EXPECT_GT(infoFrameCount(readBytes(entry.path())), 0) << "no length header: run tools/narrate.py";
+        EXPECT_GT(infoFrameCount(readBytes(entry.path())), 0)
+            << "no length header: run tools/narrate.py";
         const Played played = playToTheEnd(entry.path());
         EXPECT_FALSE(played.fault) << *played.fault;
     }

@@ -1,12 +1,13 @@
 // The runner's script language on its own: numbers refused by range before any conversion (under
 // the sanitizers a float-to-int overflow is a failure), quoted words, and error messages that stay
 // readable whatever bytes a script holds.
+#include "hosts/desktop/script/script.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "hosts/desktop/script/script.h"
 #include "hosts/desktop/window_size.h"
 
 using talvorinda::runner::Command;
@@ -71,31 +72,57 @@ TEST(ScriptWords, QuotesHoldBlanksSeparatorsAndCommentSigns) {
     EXPECT_EQ(commands[4].args, std::vector<std::string>{"prefixed"});
     EXPECT_EQ(commands[5].args, std::vector<std::string>{""});
 
-    EXPECT_NE(errorOf("frames 1\nshot \"never closed\n").find("line 2: a quote is not closed"), std::string::npos);
+    EXPECT_NE(errorOf("frames 1\nshot \"never closed\n").find("line 2: a quote is not closed"),
+              std::string::npos);
     EXPECT_NE(errorOf("shot \"two\" words").find("'shot' takes 1"), std::string::npos);
 }
 
 TEST(ScriptWords, ErrorsShowOtherBytesEscapedAndLongWordsCut) {
-    const std::string error = errorOf(std::string("\x7f" "ELF\x02\x01\x01\0\xff\xfe", 10) + std::string(500, 'A'));
-    EXPECT_NE(error.find("unknown command '\\x7fELF\\x02\\x01\\x01\\x00\\xff\\xfeAAAA"), std::string::npos) << error;
+    const std::string elfHeader("\177ELF\2\1\1\0\377\376", 10);
+    const std::string error = errorOf(elfHeader + std::string(500, 'A'));
+    EXPECT_NE(error.find("unknown command '\\x7fELF\\x02\\x01\\x01\\x00\\xff\\xfeAAAA"),
+              std::string::npos)
+        << error;
     EXPECT_NE(error.find("...'"), std::string::npos) << error;
     EXPECT_LT(error.size(), 200u) << error;
-    for (char c : error) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "raw byte " << int(static_cast<unsigned char>(c));
+    for (char c : error)
+        EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "raw byte " << int(static_cast<unsigned char>(c));
 }
 
 TEST(WindowSize, OnlyWholeSidesFrom1To16384) {
-    struct Case { const char* text; bool ok; int width, height; };
+    struct Case {
+        const char* text;
+        bool ok;
+        int width, height;
+    };
     const std::vector<Case> cases = {
-        {"1280x800", true, 1280, 800}, {"1x16384", true, 1, 16384}, {"16385x10", false},
-        {"0x10", false}, {"-5x10", false}, {"+5x10", false}, {" 5x10", false}, {"5x 10", false},
-        {"5x10 ", false}, {"5 x10", false}, {"99999999999x5", false}, {"5x99999999999", false},
-        {"1e3x5", false}, {"5.0x5", false}, {"x5", false}, {"5x", false}, {"5x5x5", false}, {"", false},
+        {"1280x800", true, 1280, 800},
+        {"1x16384", true, 1, 16384},
+        {"16385x10", false},
+        {"0x10", false},
+        {"-5x10", false},
+        {"+5x10", false},
+        {" 5x10", false},
+        {"5x 10", false},
+        {"5x10 ", false},
+        {"5 x10", false},
+        {"99999999999x5", false},
+        {"5x99999999999", false},
+        {"1e3x5", false},
+        {"5.0x5", false},
+        {"x5", false},
+        {"5x", false},
+        {"5x5x5", false},
+        {"", false},
     };
     for (const Case& c : cases) {
         int width = -1, height = -1;
         EXPECT_EQ(talvorinda::parseWindowSize(c.text, width, height), c.ok) << "'" << c.text << "'";
-        if (c.ok) EXPECT_EQ(std::make_pair(width, height), std::make_pair(c.width, c.height)) << c.text;
-        else EXPECT_EQ(std::make_pair(width, height), std::make_pair(-1, -1)) << "untouched on failure: " << c.text;
+        if (c.ok)
+            EXPECT_EQ(std::make_pair(width, height), std::make_pair(c.width, c.height)) << c.text;
+        else
+            EXPECT_EQ(std::make_pair(width, height), std::make_pair(-1, -1))
+                << "untouched on failure: " << c.text;
     }
 }
 
