@@ -1,0 +1,74 @@
+/**
+ * Comparing pulled sound with a reference decode: both interleaved stereo at one rate, as floats
+ * in [-1, 1]. A match finds where the reference starts in the pulled sound from the first loud
+ * frame of each, then refines that offset by the best correlation nearby.
+ */
+final class Pcm {
+    private Pcm() {}
+
+    /** Where the reference's frame 0 lies in the pulled sound, in frames, and how well they agree there. */
+    record Match(int offset, double correlation) {}
+
+    static final double LOUD = 0.05;  // of the sound's own peak: the start of speech, not the hiss before it
+
+    static double peak(float[] pcm, int fromFrame, int toFrame) {
+        double p = 0;
+        for (int i = fromFrame * 2; i < Math.min(toFrame * 2, pcm.length); i++) p = Math.max(p, Math.abs(pcm[i]));
+        return p;
+    }
+
+    /** The first frame at or after fromFrame louder than LOUD of the peak up to toFrame, or -1. */
+    static int onset(float[] pcm, int fromFrame, int toFrame) {
+        double threshold = LOUD * peak(pcm, fromFrame, toFrame);
+        if (threshold == 0) return -1;
+        for (int f = fromFrame; f < toFrame && 2 * f + 1 < pcm.length; f++)
+            if (Math.abs(pcm[2 * f]) > threshold || Math.abs(pcm[2 * f + 1]) > threshold) return f;
+        return -1;
+    }
+
+    /** Pearson correlation of frames [refFrom, refFrom + frames) of ref with the pulled sound at offset. */
+    static double correlation(float[] pulled, int offset, float[] ref, int refFrom, int frames) {
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        int n = 0;
+        for (int f = refFrom; f < refFrom + frames; f++) {
+            int p = offset + f;
+            if (p < 0 || 2 * p + 1 >= pulled.length || 2 * f + 1 >= ref.length) continue;
+            for (int c = 0; c < 2; c++) {
+                double a = pulled[2 * p + c], b = ref[2 * f + c];
+                sa += a;
+                sb += b;
+                saa += a * a;
+                sbb += b * b;
+                sab += a * b;
+                n++;
+            }
+        }
+        if (n == 0) return 0;
+        double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+        return va <= 0 || vb <= 0 ? 0 : cov / Math.sqrt(va * vb);
+    }
+
+    /**
+     * The reference from its start compared with the pulled sound from pulledFrom: `frames` frames
+     * from the reference's onset, searched `search` frames either side of the onsets' offset.
+     */
+    static Match match(float[] pulled, int pulledFrom, int pulledTo, float[] ref, int frames, int search) {
+        int refOnset = onset(ref, 0, ref.length / 2);
+        int pulledOnset = onset(pulled, pulledFrom, pulledTo);
+        if (refOnset < 0 || pulledOnset < 0) return new Match(0, 0);
+        int guess = pulledOnset - refOnset;
+        Match best = new Match(guess, correlation(pulled, guess, ref, refOnset, frames));
+        for (int offset = guess - search; offset <= guess + search; offset++) {
+            double c = correlation(pulled, offset, ref, refOnset, frames);
+            if (c > best.correlation()) best = new Match(offset, c);
+        }
+        return best;
+    }
+
+    /** The last frame in [fromFrame, toFrame) with any sample above `level`, or fromFrame - 1. */
+    static int lastSound(float[] pcm, int fromFrame, int toFrame, double level) {
+        for (int f = Math.min(toFrame, pcm.length / 2) - 1; f >= fromFrame; f--)
+            if (Math.abs(pcm[2 * f]) > level || Math.abs(pcm[2 * f + 1]) > level) return f;
+        return fromFrame - 1;
+    }
+}
