@@ -4,30 +4,71 @@ import java.io.IOException;
 import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 
 /**
  * A host that gets things wrong: it draws before the first nativeInit and without any GL context,
  * and pulls sound into no array, a short one, for no frames or at rates no device has. The library
- * must neither crash nor write outside the array, and must say what was wrong in one log line.
+ * must neither crash nor write outside the array, and must say what was wrong in a log line.
  *
- * The calls run in a child JVM (nativeInit happens once per process, and the log lines go to the
- * process's stderr), which prints a marker before each; this parent reads the child's output.
+ * Each case runs in a child JVM of its own: nativeInit happens once per process, the library
+ * logs a kind of mistake once per process (a host's audio loop would otherwise flood the log),
+ * and its log lines go to the process's stderr, which this parent reads.
  * Arguments: libtalvorinda.so.
  */
 public final class JvmBadInputTest {
     static final int RATE = 44100, SENTINEL = 12345;
-    static final String MARK = "--- call: ", LOGGED = " (logged)";
+    static final String BAD_PULL_MARK = "the bad pull:";
+
+    /** A bad pull: what the case is called, then the array, frames and rate it passes. */
+    record BadPull(String what, int samples, int frames, int rate) {}
+
+    static final List<BadPull> BAD_PULLS = List.of(
+            new BadPull("into null", -1, 512, RATE),
+            new BadPull("of 512 frames into an array of 100 samples", 100, 512, RATE),
+            new BadPull("of 0 frames", 128, 0, RATE),
+            new BadPull("of -5 frames", 128, -5, RATE),
+            new BadPull("at 0 Hz", 1024, 256, 0),
+            new BadPull("at -44100 Hz", 1024, 256, -44100),
+            new BadPull("at 3 Hz", 1024, 256, 3),
+            new BadPull("at 10000000 Hz", 1024, 256, 10_000_000));
 
     public static void main(String[] args) throws IOException, InterruptedException {
-        if (args.length > 1 && args[1].equals("child")) {
-            child(args[0]);
+        if (args.length > 2 && args[1].equals("child")) {
+            child(args[0], Integer.parseInt(args[2]));
             return;
         }
         Checks checks = new Checks();
+        for (int i = -1; i < BAD_PULLS.size(); i++) {
+            List<String> out = runChild(args[0], i);
+            String what = i < 0 ? "drawing before nativeInit and without a GL context"
+                                : "nativeAudioRender " + BAD_PULLS.get(i).what();
+            checks.expect(out.contains("child done"), what + ": no crash");
+            checks.expect(out.stream().noneMatch(l -> l.contains("in native method")),
+                    what + ": -Xcheck:jni finds nothing wrong");
+            List<String> verdicts = out.stream().filter(l -> l.startsWith("wrote ")).toList();
+            checks.expect(!verdicts.isEmpty() && verdicts.stream().allMatch(l -> l.endsWith(": as it should")),
+                    what + ": " + verdicts);
+            if (i >= 0) {
+                // The library's own line, between the child's mark and its verdict on the pull.
+                int from = out.indexOf(BAD_PULL_MARK);
+                boolean logged = from >= 0 && out.subList(from, out.size()).stream()
+                        .takeWhile(l -> !l.startsWith("wrote "))
+                        .anyMatch(l -> l.startsWith("[talvorinda"));
+                checks.expect(logged, what + " is logged");
+            }
+        }
+        checks.finish();
+    }
+
+    /** Runs one case in a child JVM and returns its stdout and stderr lines, echoed indented. */
+    static List<String> runChild(String library, int index) throws IOException, InterruptedException {
         String java = ProcessHandle.current().info().command().orElse("java");
         Process p = new ProcessBuilder(java, "-Xcheck:jni", "-cp", System.getProperty("java.class.path"),
-                "JvmBadInputTest", args[0], "child").redirectErrorStream(true).start();
+                "JvmBadInputTest", library, "child", Integer.toString(index))
+                            .redirectErrorStream(true)
+                            .start();
         List<String> lines = new ArrayList<>();
         try (BufferedReader r = new BufferedReader(new InputStreamReader(p.getInputStream(), StandardCharsets.UTF_8))) {
             for (String line; (line = r.readLine()) != null;) {
@@ -35,79 +76,42 @@ public final class JvmBadInputTest {
                 lines.add(line);
             }
         }
-        int status = p.waitFor();
-        checks.expect(status == 0, "the child JVM ends normally: exit status " + status);
-
-        // Each bad call is followed, before the next marker, by the library's own log line, and the
-        // child's verdict on what the call wrote.
-        for (int i = 0; i < lines.size(); i++) {
-            if (!lines.get(i).startsWith(MARK)) continue;
-            String call = lines.get(i).substring(MARK.length());
-            boolean logged = false;
-            String wrote = null;
-            for (int j = i + 1; j < lines.size() && !lines.get(j).startsWith(MARK); j++) {
-                logged |= lines.get(j).startsWith("[talvorinda");
-                if (lines.get(j).startsWith("wrote ")) wrote = lines.get(j);
-            }
-            if (call.endsWith(LOGGED)) {
-                call = call.substring(0, call.length() - LOGGED.length());
-                checks.expect(logged, call + " is logged");
-            }
-            if (wrote != null) checks.expect(wrote.endsWith(": in bounds"), call + ": " + wrote);
-        }
-        checks.expect(lines.contains("child done"), "the child ran every call");
-        checks.expect(lines.stream().noneMatch(l -> l.contains("in native method")),
-                "-Xcheck:jni found nothing wrong in the library's natives");
-        checks.finish();
+        lines.add("exit status " + p.waitFor());
+        return lines;
     }
 
-    static void child(String library) {
+    /** Case -1: drawing with nothing to draw on. Case i >= 0: the book running, then bad pull i. */
+    static void child(String library, int index) {
         System.load(library);
-        mark("nativeRender before any nativeInit", false);
-        TalvorindaRenderer.nativeRender(1.0 / 60);
-        mark("nativeAudioRender before any nativeInit", false);
-        pull(new short[2 * 512], 512, RATE, true);
+        if (index < 0) {
+            TalvorindaRenderer.nativeRender(1.0 / 60);
+            pull(new short[2 * 512], 512, RATE, 512);
+        }
         // No GL context is current on this thread at all.
-        mark("nativeInit without a GL context", false);
         TalvorindaRenderer.nativeInit(640, 400);
-        mark("nativeRender without a GL context", false);
         TalvorindaRenderer.frames(30);
         TalvorindaRenderer.tap(320, 200);  // opens page 1, so there is narration to mix
         TalvorindaRenderer.frames(30);
-
-        mark("nativeAudioRender into null", true);
-        int written = TalvorindaRenderer.nativeAudioRender(null, 512, RATE);
-        System.out.println("wrote " + written + " frames" + (written == 0 ? ": in bounds" : ": a wrong count"));
-        mark("nativeAudioRender of 512 frames into an array of 100 samples", true);
-        pull(new short[100], 512, RATE, false);
-        mark("nativeAudioRender of 0 frames", true);
-        pull(new short[2 * 64], 0, RATE, false);
-        mark("nativeAudioRender of -5 frames", true);
-        pull(new short[2 * 64], -5, RATE, false);
-        for (int rate : new int[] {0, -44100, 3, 10_000_000}) {
-            mark("nativeAudioRender at " + rate + " Hz", true);
-            pull(new short[2 * 512], 256, rate, false);
+        if (index >= 0) {
+            BadPull bad = BAD_PULLS.get(index);
+            System.out.println(BAD_PULL_MARK);
+            pull(bad.samples() < 0 ? null : new short[bad.samples()], bad.frames(), bad.rate(), 0);
         }
-        mark("nativeAudioRender after them all", false);
-        pull(new short[2 * 512], 512, RATE, true);
+        // A good pull afterwards still gets everything it asks for.
+        pull(new short[2 * 512], 512, RATE, 512);
         System.out.println("child done");
     }
 
-    static void mark(String call, boolean logged) {
-        System.out.println(MARK + call + (logged ? LOGGED : ""));
-    }
-
     /**
-     * Pulls into `out`, filled with a sentinel, and says whether the library wrote only within the
-     * frames it returned, which are no more than were asked for and the array holds (and, for a
-     * sound call, all that were asked for).
+     * Pulls into `out`, filled with a sentinel, and says whether the library returned `expected`
+     * and wrote nothing past the frames it returned.
      */
-    static void pull(short[] out, int frames, int rate, boolean whole) {
-        java.util.Arrays.fill(out, (short) SENTINEL);
+    static void pull(short[] out, int frames, int rate, int expected) {
+        if (out != null) Arrays.fill(out, (short) SENTINEL);
         int written = TalvorindaRenderer.nativeAudioRender(out, frames, rate);
-        int limit = Math.min(Math.max(frames, 0), out.length / 2);
-        boolean ok = written >= 0 && written <= limit && (!whole || written == frames);
-        for (int i = Math.max(written, 0) * 2; ok && i < out.length; i++) ok = out[i] == SENTINEL;
-        System.out.println("wrote " + written + " frames" + (ok ? ": in bounds" : ": out of bounds or a wrong count"));
+        boolean ok = written == expected;
+        for (int i = Math.max(written, 0) * 2; ok && out != null && i < out.length; i++) ok = out[i] == SENTINEL;
+        System.out.println("wrote " + written + " of " + frames + " frames at " + rate + " Hz"
+                + (ok ? ": as it should" : ": expected " + expected + " and nothing past them"));
     }
 }

@@ -16,8 +16,9 @@ import javax.imageio.ImageIO;
  * (against the headless runner's shot of the same moment), what it played (against the engine's
  * own decode of the narration) and what it called back on the host class.
  *
- * Arguments: libtalvorinda.so, libtalvorinda_testgl.so, the asset folder, and the runner's shot of
- * the title screen after 30 frames at W x H.
+ * Arguments: libtalvorinda.so, libtalvorinda_testgl.so, the asset folder, the runner's shot of the
+ * title screen after 30 frames at W x H, and the rate the audio thread pulls at (a phone's 48000 Hz,
+ * or the engine's own 44100 Hz).
  */
 public final class JvmHostTest {
     static final int W = 320, H = 200;
@@ -33,9 +34,10 @@ public final class JvmHostTest {
         List<String> calls = Talvorinda.calls;
 
         if (!checks.expect(HeadlessSurface.open(W, H), "a GL context is current on the JVM's thread ("
-                + (HeadlessSurface.usesPbuffer() ? "pbuffer" : "framebuffer object") + ")"))
+                + (HeadlessSurface.usesPbuffer() ? "pbuffer" : "framebuffer object") + "); sound pulled at "
+                + args[4] + " Hz"))
             checks.finish();
-        audio = new AudioPull(HeadlessSurface.decodeRate());
+        audio = new AudioPull(Integer.parseInt(args[4]));
         TalvorindaRenderer.nativeInit(W, H);
         run(30);
 
@@ -181,22 +183,23 @@ public final class JvmHostTest {
 
     // ---- sound
 
+    /** The engine's decode of an asset, at the rate the audio thread pulls. */
     static float[] decode(String assets, String file) {
         float[] pcm = HeadlessSurface.decodeMp3(assets + "/" + file);
         if (pcm == null) {
             checks.expect(false, "the engine decodes " + file);
             checks.finish();
         }
-        return pcm;
+        return Pcm.resample(pcm, HeadlessSurface.decodeRate(), audio.rate);
     }
 
     static Pcm.Match match(int from, float[] reference, double seconds) {
-        return Pcm.match(audio.samples(), from, audio.frames(), reference, (int) (seconds * audio.rate), 256);
+        return Pcm.match(audio.samples(), from, reference, (int) (seconds * audio.rate), audio.rate / 4);
     }
 
-    /** The narration starts with the pull that follows the tap, give or take a frame of decoding ahead. */
+    /** The narration starts with the pulls that follow the tap, give or take a block mixed ahead. */
     static boolean startsPromptly(Pcm.Match m, int tapAt) {
-        return m.offset() >= tapAt - 2 && m.offset() - tapAt <= audio.rate / 10;
+        return m.offset() >= tapAt - 4 && m.offset() - tapAt <= audio.rate / 20;
     }
 
     static boolean silentAfter(int from, double seconds) {

@@ -1,7 +1,7 @@
 /**
  * Comparing pulled sound with a reference decode: both interleaved stereo at one rate, as floats
- * in [-1, 1]. A match finds where the reference starts in the pulled sound from the first loud
- * frame of each, then refines that offset by the best correlation nearby.
+ * in [-1, 1]. A match finds where the reference starts in the pulled sound by the best correlation
+ * within a short delay.
  */
 final class Pcm {
     private Pcm() {}
@@ -49,20 +49,40 @@ final class Pcm {
     }
 
     /**
-     * The reference from its start compared with the pulled sound from pulledFrom: `frames` frames
-     * from the reference's onset, searched `search` frames either side of the onsets' offset.
+     * Where the reference, played from its beginning, starts in the pulled sound: searched from
+     * pulled frame `from` (a few frames before, for rounding) to `latest` frames after it, over
+     * `frames` frames of the reference from its first loud one. A coarse pass on a third of the
+     * window finds the place, a fine pass on all of it the frame.
      */
-    static Match match(float[] pulled, int pulledFrom, int pulledTo, float[] ref, int frames, int search) {
+    static Match match(float[] pulled, int from, float[] ref, int frames, int latest) {
         int refOnset = onset(ref, 0, ref.length / 2);
-        int pulledOnset = onset(pulled, pulledFrom, pulledTo);
-        if (refOnset < 0 || pulledOnset < 0) return new Match(0, 0);
-        int guess = pulledOnset - refOnset;
-        Match best = new Match(guess, correlation(pulled, guess, ref, refOnset, frames));
-        for (int offset = guess - search; offset <= guess + search; offset++) {
+        if (refOnset < 0) return new Match(from, 0);
+        Match coarse = new Match(from, -2);
+        for (int offset = from - 4; offset <= from + latest; offset += 4) {
+            double c = correlation(pulled, offset, ref, refOnset, frames / 3);
+            if (c > coarse.correlation()) coarse = new Match(offset, c);
+        }
+        Match best = new Match(coarse.offset(), -2);
+        for (int offset = coarse.offset() - 4; offset <= coarse.offset() + 4; offset++) {
             double c = correlation(pulled, offset, ref, refOnset, frames);
             if (c > best.correlation()) best = new Match(offset, c);
         }
         return best;
+    }
+
+    /** Stereo frames at `from` Hz as the same sound at `to` Hz, by linear interpolation. */
+    static float[] resample(float[] pcm, int from, int to) {
+        if (from == to) return pcm;
+        int frames = pcm.length / 2, outFrames = (int) ((long) frames * to / from);
+        float[] out = new float[outFrames * 2];
+        for (int k = 0; k < outFrames; k++) {
+            double at = (double) k * from / to;
+            int a = (int) at;
+            int b = Math.min(a + 1, frames - 1);
+            float t = (float) (at - a);
+            for (int c = 0; c < 2; c++) out[2 * k + c] = pcm[2 * a + c] + (pcm[2 * b + c] - pcm[2 * a + c]) * t;
+        }
+        return out;
     }
 
     /** The last frame in [fromFrame, toFrame) with any sample above `level`, or fromFrame - 1. */

@@ -6,7 +6,6 @@
 #include <jni.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +30,7 @@ JNIEXPORT jboolean JNICALL Java_HeadlessSurface_open(JNIEnv*, jclass, jint width
     surface().reset();
     surface() = eng::HeadlessGl::create(width, height);
     if (!surface()) return JNI_FALSE;
-    glBindFramebuffer(GL_FRAMEBUFFER, surface()->framebuffer());
+    surface()->makeCurrent();
     glViewport(0, 0, width, height);
     // Something no frame of the book leaves, so a frame that draws nothing shows.
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
@@ -50,18 +49,11 @@ JNIEXPORT jboolean JNICALL Java_HeadlessSurface_usesPbuffer(JNIEnv*, jclass) {
 // The surface's pixels as RGBA bytes, top row first (the order of a PNG), or null without one.
 JNIEXPORT jbyteArray JNICALL Java_HeadlessSurface_readPixels(JNIEnv* env, jclass) {
     if (!surface()) return nullptr;
-    const int w = surface()->width(), h = surface()->height();
-    const std::size_t row = static_cast<std::size_t>(w) * 4;
-    std::vector<unsigned char> bottomUp(row * h), topDown(row * h);
-    // The screen, whatever the library left bound.
-    glBindFramebuffer(GL_FRAMEBUFFER, surface()->framebuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    for (int y = 0; y < h; ++y) std::memcpy(&topDown[row * y], &bottomUp[row * (h - 1 - y)], row);
-    jbyteArray pixels = env->NewByteArray(static_cast<jsize>(topDown.size()));
+    eng::Image image = surface()->readPixels();
+    jbyteArray pixels = env->NewByteArray(static_cast<jsize>(image.rgba.size()));
     if (!pixels) return nullptr;
-    env->SetByteArrayRegion(pixels, 0, static_cast<jsize>(topDown.size()),
-                            reinterpret_cast<const jbyte*>(topDown.data()));
+    env->SetByteArrayRegion(pixels, 0, static_cast<jsize>(image.rgba.size()),
+                            reinterpret_cast<const jbyte*>(image.rgba.data()));
     return pixels;
 }
 
