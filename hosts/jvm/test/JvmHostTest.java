@@ -16,8 +16,8 @@ import javax.imageio.ImageIO;
  * (against the headless runner's shot of the same moment), what it played (against the engine's
  * own decode of the narration) and what it called back on the host class.
  *
- * Arguments: libtalvorinda.so, libtalvorinda_testgl.so, the asset folder, the runner's shot of the
- * title screen after 30 frames at W x H, and the rate the audio thread pulls at (a phone's 48000 Hz,
+ * Arguments: libtalvorinda.so, libtalvorinda_testgl.so, the asset folder, the folder of the runner's
+ * shots at W x H (title.png after 30 frames; turn.png after a tap in the middle and 30 more), and the rate the audio thread pulls at (a phone's 48000 Hz,
  * or the engine's own 44100 Hz).
  */
 public final class JvmHostTest {
@@ -29,8 +29,7 @@ public final class JvmHostTest {
     public static void main(String[] args) throws IOException {
         System.load(args[0]);
         System.load(args[1]);
-        String assets = args[2];
-        BufferedImage shot = ImageIO.read(new File(args[3]));
+        String assets = args[2], shots = args[3];
         List<String> calls = Talvorinda.calls;
 
         if (!checks.expect(HeadlessSurface.open(W, H), "a GL context is current on the JVM's thread ("
@@ -45,13 +44,7 @@ public final class JvmHostTest {
         byte[] title = HeadlessSurface.readPixels();
         checks.expect(colours(title) > 50 && !hasClearColour(title),
                 "the title screen is drawn over the whole surface: " + colours(title) + " colours");
-        checks.expect(shot != null && shot.getWidth() == W && shot.getHeight() == H,
-                "the runner's shot is " + W + "x" + H);
-        if (shot != null) {
-            int differ = differingPixels(asPng(title), shot);
-            checks.expect(differ == 0, "the title screen after 30 frames has the pixels of the runner's shot: "
-                    + differ + " of " + (W * H) + " differ");
-        }
+        sameAsRunner(title, shots + "/title.png", "the title screen after 30 frames");
         checks.expect(calls.equals(List.of("fullScreenJNI()")), "the title screen asks for full screen once: " + calls);
 
         HeadlessSurface.close();
@@ -59,20 +52,24 @@ public final class JvmHostTest {
         TalvorindaRenderer.nativeInit(W, H);
         TalvorindaRenderer.nativeRender(0);
         byte[] again = HeadlessSurface.readPixels();
-        checks.expect(Arrays.equals(title, again), "after the context is destroyed and a new one made, a second "
-                + "nativeInit draws the same frame: " + differingPixels(again, title) + " pixels differ");
+        checks.expect(Arrays.equals(title, again) && !hasClearColour(again), "after the context is destroyed and a "
+                + "new one made, a second nativeInit draws the same frame: " + differingPixels(again, title) + " pixels differ");
         checks.expect(calls.size() == 1, "a second nativeInit builds nothing and calls nothing: " + calls);
 
-        titleButtons(calls);
-        narration(assets);
+        // The title screen stands still; half way through the page turn every frame differs, so a
+        // frame drawn before the clock moved, or a turn drawn wrong, shows here.
+        int openAt = tapAndRun(W / 2f, H / 2f, 30);
+        sameAsRunner(HeadlessSurface.readPixels(), shots + "/turn.png", "half way through the turn to page 1");
+        run(90);
+        narration(assets, openAt);
 
         // Home: the interstitial, then the title screen, which pauses the narration.
-        tapAndRun(H / 40f + 2, H / 40f + 2, 0);
-        int homeAt = audio.frames();
-        run(70);
-        checks.expect(calls.subList(3, calls.size()).equals(List.of("displayInterstitialCloseJNI()", "fullScreenJNI()")),
+        int homeAt = tapAndRun(H / 40f + 2, H / 40f + 2, 70);
+        checks.expect(calls.subList(1, calls.size()).equals(List.of("displayInterstitialCloseJNI()", "fullScreenJNI()")),
                 "the home button calls the interstitial, then the title screen asks for full screen: " + calls);
         checks.expect(silentAfter(homeAt, 0.25), "the title screen silences the narration within 0.25 s");
+
+        titleButtons(calls);
 
         TalvorindaRenderer.nativeOnPause();
         TalvorindaRenderer.nativeOnResume();
@@ -82,14 +79,26 @@ public final class JvmHostTest {
         checks.finish();
     }
 
+    static void sameAsRunner(byte[] pixels, String file, String moment) throws IOException {
+        BufferedImage shot = ImageIO.read(new File(file));
+        if (!checks.expect(shot != null && shot.getWidth() == W && shot.getHeight() == H,
+                    "the runner's shot " + file + " is " + W + "x" + H))
+            return;
+        int differ = differingPixels(asPng(pixels), shot);
+        checks.expect(differ == 0, moment + ": the pixels of the runner's shot, " + differ + " of " + (W * H) + " differ");
+    }
+
     /** The title screen's two links and a held config button's touch phases. */
     static void titleButtons(List<String> calls) {
+        int before = calls.size();
         // The config button hangs from the top-left corner, the corner picture stands in the lower left.
         float[] config = {H / 40f, H / 40f};
         tapAndRun(config[0], config[1], 1);
-        checks.expect(calls.equals(List.of("fullScreenJNI()", "openUrlJNI(0, 0)")), "the config button opens link 0: " + calls);
+        checks.expect(calls.subList(before, calls.size()).equals(List.of("openUrlJNI(0, 0)")),
+                "the config button opens link 0: " + calls);
         tapAndRun(H / 40f, H - H / 40f, 1);
-        checks.expect(calls.size() == 3 && calls.get(2).equals("openUrlJNI(0, 3)"), "the corner picture opens link 3: " + calls);
+        checks.expect(calls.subList(before, calls.size()).equals(List.of("openUrlJNI(0, 0)", "openUrlJNI(0, 3)")),
+                "the corner picture opens link 3: " + calls);
 
         // No time passes (frames of 0 s), so the only change is the button's picture.
         byte[] released = draw();
@@ -104,15 +113,14 @@ public final class JvmHostTest {
         checks.expect(Arrays.equals(draw(), released), "nativeTouchesCancel shows it released");
         TalvorindaRenderer.nativeTouchesEnd(1, config[0] + 2, config[1] + 2);
         run(1);
-        checks.expect(calls.size() == 3, "the cancelled touch's end opens no link: " + calls);
+        checks.expect(calls.size() == before + 2, "the cancelled touch's end opens no link: " + calls);
     }
 
-    /** Page 1's narration, the narration button, the page turn, and a pause in the middle. */
-    static void narration(String assets) {
-        float[] first = decode(assets, "mfx/en/1.mp3"), second = decode(assets, "mfx/en/2.mp3");
+    /** Page 1's narration since the tap at openAt, the narration button, the page turn, a pause. */
+    static void narration(String assets, int openAt) {
+        float[][] first = decode(assets, "mfx/en/1.mp3"), second = decode(assets, "mfx/en/2.mp3");
         final int rate = audio.rate;
 
-        int openAt = tapAndRun(W / 2f, H / 2f, 120);
         Pcm.Match opened = match(openAt, first, 1.8);
         checks.expect(opened.correlation() >= 0.95 && startsPromptly(opened, openAt),
                 "a tap opens page 1 and Java pulls its narration: correlation "
@@ -135,7 +143,7 @@ public final class JvmHostTest {
         // The right arrow stands at the right edge, half way up; the next page opens as the turn starts.
         int turnAt = tapAndRun(W - 4, H / 2f, 60);
         Pcm.Match turned = match(turnAt, second, 0.9);
-        double old = Pcm.correlation(audio.samples(), replayed.offset(), first, turnAt - replayed.offset(), rate * 9 / 10);
+        double old = Pcm.correlation(audio.samples(), replayed.offset(), replayed.ref(), turnAt - replayed.offset(), rate * 9 / 10);
         checks.expect(turned.correlation() >= 0.95 && startsPromptly(turned, turnAt),
                 "after the page turn Java pulls page 2's narration: correlation " + fmt(turned.correlation()));
         checks.expect(Math.abs(old) < 0.3, "and not page 1's going on: correlation " + fmt(old));
@@ -151,8 +159,8 @@ public final class JvmHostTest {
         TalvorindaRenderer.nativeOnResume();
         run(60);
         int resumedFrom = pauseAt - turned.offset();
-        double across = Pcm.correlation(audio.samples(), turned.offset(), second, resumedFrom, rate / 2);
-        checks.expect(Pcm.peak(second, resumedFrom, resumedFrom + rate / 2) > 0.05 && across >= 0.95,
+        double across = Pcm.correlation(audio.samples(), turned.offset(), turned.ref(), resumedFrom, rate / 2);
+        checks.expect(Pcm.peak(turned.ref(), resumedFrom, resumedFrom + rate / 2) > 0.05 && across >= 0.95,
                 "after nativeOnPause and nativeOnResume it goes on where it was: correlation " + fmt(across)
                         + " from " + ms(resumedFrom) + " into page 2's narration");
     }
@@ -183,17 +191,17 @@ public final class JvmHostTest {
 
     // ---- sound
 
-    /** The engine's decode of an asset, at the rate the audio thread pulls. */
-    static float[] decode(String assets, String file) {
+    /** The engine's decode of an asset, at the rate the audio thread pulls (Pcm.phases). */
+    static float[][] decode(String assets, String file) {
         float[] pcm = HeadlessSurface.decodeMp3(assets + "/" + file);
         if (pcm == null) {
             checks.expect(false, "the engine decodes " + file);
             checks.finish();
         }
-        return Pcm.resample(pcm, HeadlessSurface.decodeRate(), audio.rate);
+        return Pcm.phases(pcm, HeadlessSurface.decodeRate(), audio.rate);
     }
 
-    static Pcm.Match match(int from, float[] reference, double seconds) {
+    static Pcm.Match match(int from, float[][] reference, double seconds) {
         return Pcm.match(audio.samples(), from, reference, (int) (seconds * audio.rate), audio.rate / 4);
     }
 

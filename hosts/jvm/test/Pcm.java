@@ -6,8 +6,8 @@
 final class Pcm {
     private Pcm() {}
 
-    /** Where the reference's frame 0 lies in the pulled sound, in frames, and how well they agree there. */
-    record Match(int offset, double correlation) {}
+    /** Where the reference's frame 0 lies in the pulled sound, in frames, how well they agree there, and the reference as it matched. */
+    record Match(int offset, double correlation, float[] ref) {}
 
     static final double LOUD = 0.05;  // of the sound's own peak: the start of speech, not the hiss before it
 
@@ -52,32 +52,45 @@ final class Pcm {
      * Where the reference, played from its beginning, starts in the pulled sound: searched from
      * pulled frame `from` (a few frames before, for rounding) to `latest` frames after it, over
      * `frames` frames of the reference from its first loud one. A coarse pass on a third of the
-     * window finds the place, a fine pass on all of it the frame.
+     * window finds the place; a fine pass on all of it finds the frame and the phase.
      */
-    static Match match(float[] pulled, int from, float[] ref, int frames, int latest) {
-        int refOnset = onset(ref, 0, ref.length / 2);
-        if (refOnset < 0) return new Match(from, 0);
-        Match coarse = new Match(from, -2);
+    static Match match(float[] pulled, int from, float[][] phases, int frames, int latest) {
+        float[] first = phases[0];
+        int refOnset = onset(first, 0, first.length / 2);
+        if (refOnset < 0) return new Match(from, 0, first);
+        Match coarse = new Match(from, -2, first);
         for (int offset = from - 4; offset <= from + latest; offset += 4) {
-            double c = correlation(pulled, offset, ref, refOnset, frames / 3);
-            if (c > coarse.correlation()) coarse = new Match(offset, c);
+            double c = correlation(pulled, offset, first, refOnset, frames / 3);
+            if (c > coarse.correlation()) coarse = new Match(offset, c, first);
         }
-        Match best = new Match(coarse.offset(), -2);
-        for (int offset = coarse.offset() - 4; offset <= coarse.offset() + 4; offset++) {
-            double c = correlation(pulled, offset, ref, refOnset, frames);
-            if (c > best.correlation()) best = new Match(offset, c);
-        }
+        Match best = new Match(coarse.offset(), -2, first);
+        for (float[] ref : phases)
+            for (int offset = coarse.offset() - 8; offset <= coarse.offset() + 8; offset++) {
+                double c = correlation(pulled, offset, ref, refOnset, frames);
+                if (c > best.correlation()) best = new Match(offset, c, ref);
+            }
         return best;
     }
 
-    /** Stereo frames at `from` Hz as the same sound at `to` Hz, by linear interpolation. */
-    static float[] resample(float[] pcm, int from, int to) {
-        if (from == to) return pcm;
-        int frames = pcm.length / 2, outFrames = (int) ((long) frames * to / from);
+    /**
+     * The reference at `from` Hz as the pulled sound has it at `to` Hz: by linear interpolation, as
+     * the library converts, at eight phases, since where the library's conversion falls between two
+     * source frames depends on when the sound started.
+     */
+    static float[][] phases(float[] pcm, int from, int to) {
+        if (from == to) return new float[][] {pcm};
+        float[][] out = new float[8][];
+        for (int p = 0; p < 8; p++) out[p] = resample(pcm, from, to, p / 8.0);
+        return out;
+    }
+
+    /** Stereo frames at `from` Hz at `to` Hz, by linear interpolation starting `phase` source frames in. */
+    static float[] resample(float[] pcm, int from, int to, double phase) {
+        int frames = pcm.length / 2, outFrames = (int) ((long) (frames - 1) * to / from);
         float[] out = new float[outFrames * 2];
         for (int k = 0; k < outFrames; k++) {
-            double at = (double) k * from / to;
-            int a = (int) at;
+            double at = phase + (double) k * from / to;
+            int a = Math.min((int) at, frames - 1);
             int b = Math.min(a + 1, frames - 1);
             float t = (float) (at - a);
             for (int c = 0; c < 2; c++) out[2 * k + c] = pcm[2 * a + c] + (pcm[2 * b + c] - pcm[2 * a + c]) * t;
