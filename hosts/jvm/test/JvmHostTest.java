@@ -16,9 +16,10 @@ import javax.imageio.ImageIO;
  * (against the headless runner's shot of the same moment), what it played (against the engine's
  * own decode of the narration) and what it called back on the host class.
  *
- * Arguments: libtalvorinda.so, libtalvorinda_testgl.so, the asset folder, the folder of the runner's
- * shots at W x H (title.png after 30 frames; turn.png after a tap in the middle and 30 more), and the rate the audio thread pulls at (a phone's 48000 Hz,
- * or the engine's own 44100 Hz).
+ * Arguments: libtalvorinda.so, libtalvorinda_testgl.so, the asset folder, the folder of the
+ * runner's shots at W x H (title.png after 30 frames; turn.png after a new surface, a tap in the
+ * middle and 30 more frames), and the rate the audio thread pulls at (a phone's 48000 Hz, or the
+ * engine's own 44100 Hz).
  */
 public final class JvmHostTest {
     static final int W = 320, H = 200;
@@ -71,8 +72,6 @@ public final class JvmHostTest {
 
         titleButtons(calls);
 
-        TalvorindaRenderer.nativeOnPause();
-        TalvorindaRenderer.nativeOnResume();
         audio.stop();
         checks.expect(audio.shortfalls() == 0, "every pull wrote all the frames it asked for: "
                 + audio.shortfalls() + " fell short");
