@@ -7,6 +7,7 @@
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
+#include "screens/frame/reading_options.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ void talvorinda_resume(void) {
     if (application()) application()->applicationWillEnterForeground();
 }
 
+void talvorinda_set_read_along(int on) { talvorinda::setReadAlong(on != 0); }
+void talvorinda_set_auto_turn(double seconds) { talvorinda::setAutoTurn(seconds); }
+
 }  // extern "C"
 
 namespace talvorinda {
@@ -75,6 +79,7 @@ void resetProcess() {
     eng::TextureCache::instance().clear();
     eng::AudioEngine::instance().reset();
     resetFlags();
+    resetReadingOptions();
 }
 
 }  // namespace talvorinda
