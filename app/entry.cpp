@@ -8,6 +8,7 @@
 #include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
 #include "screens/frame/reading_options.h"
+#include "screens/frame/spoken_words.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void resetProcess() {
     eng::AudioEngine::instance().reset();
     resetFlags();
     resetReadingOptions();
+    forgetSpokenWords();
 }
 
 }  // namespace talvorinda

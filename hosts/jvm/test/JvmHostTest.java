@@ -40,6 +40,13 @@ public final class JvmHostTest {
         TalvorindaRenderer.nativeOnPause();
         TalvorindaRenderer.nativeOnResume();
         TalvorindaRenderer.frames(1);
+
+        // The reading options' natives are bound (a missing one throws UnsatisfiedLinkError).
+        TalvorindaRenderer.nativeSetReadAlong(true);
+        TalvorindaRenderer.nativeSetAutoTurn(5.0);
+        TalvorindaRenderer.nativeSetAutoTurn(-1.0);
+        TalvorindaRenderer.nativeSetReadAlong(false);
+        TalvorindaRenderer.frames(1);
         System.out.println(failures == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed");
         System.exit(failures == 0 ? 0 : 1);
     }
