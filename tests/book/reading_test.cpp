@@ -178,6 +178,23 @@ TEST(ReadAlong, ATurnMidWordLightsNothingOnTheNewPageUntilItsNarrationSpeaks) {
     EXPECT_EQ(lit(), (eng::CharRange{next[0].first, next[0].last}));
 }
 
+TEST(ReadAlong, AnIdlePageIsDrawnAgainWhenTheLitWordChanges) {
+    auto s = bootIn(0);
+    ASSERT_TRUE(s->open(21));  // the frame alone: once the arrows' hint is over, nothing moves
+    s->wait(11);
+    tapOn(*s, page()->soundButton);
+    tapOn(*s, page()->soundButton);  // the narration again, from its beginning, on a still page
+    int changes = 0, drawn = 0;
+    for (int i = 0; i < 60 * 6; ++i) {
+        const auto before = lit();
+        s->frames(1);
+        drawn += eng::Director::instance().lastFrameChanged() ? 1 : 0;  // what a host presents
+        if (lit() != before) ++changes;
+    }
+    EXPECT_GT(changes, 4);
+    EXPECT_EQ(drawn, changes + 1);  // and once for the taps
+}
+
 TEST(ReadAlong, IsOffByDefault) {
     auto s = boot(1280, 800);
     ASSERT_TRUE(s->open(1));
@@ -403,7 +420,9 @@ TEST(CaptionSize, WideWindowsKeepTheCaptionsShareOfThePage) {
         EXPECT_EQ(page()->captionLabel->fontSize(), c.fontSize);
         const double share = page()->captionLabel->boundingBox().size.height / c.height;
         if (c.width == 1280) share1610 = share;
-        if (c.width * 10 > c.height * 16) EXPECT_NEAR(share, share1610, 0.01);
+        if (c.width * 10 > c.height * 16) {
+            EXPECT_NEAR(share, share1610, 0.01);
+        }
     }
 }
 
