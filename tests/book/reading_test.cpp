@@ -161,6 +161,26 @@ TEST(ReadAlong, PausesAndTheBackgroundKeepItInStep) {
     EXPECT_EQ(lit(), std::nullopt);
 }
 
+// A host that pulls sound faster than the frames come (or stops pulling): the lit word follows
+// what was pulled, not the clock.
+TEST(ReadAlong, FollowsTheSoundTheHostPulledNotTheClock) {
+    auto s = bootIn(0);
+    ASSERT_TRUE(s->open(1));
+    const std::vector<Word> words = manifestWords("mfx/en/1.mp3");
+    std::vector<std::int16_t> buffer(2 * 1470);
+    int checked = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        // Two frames' worth of sound per frame, and none at all for a while in the middle.
+        if (frame < 60 || frame > 90) talvorinda_audio_render(buffer.data(), 1470, 44100);
+        const double heard = position();
+        s->frames(1);
+        EXPECT_EQ(lit(), expectedAt(words, heard)) << frame << ": " << heard << " s";
+        if (lit()) ++checked;
+    }
+    EXPECT_GT(position(), 3.9);  // 119 pulls of 1/30 s, well ahead of the 2.5 s the clock has run
+    EXPECT_GT(checked, 60);
+}
+
 TEST(ReadAlong, ATurnMidWordLightsNothingOnTheNewPageUntilItsNarrationSpeaks) {
     auto s = bootIn(0);
     ASSERT_TRUE(s->open(1));
