@@ -43,9 +43,11 @@ PAUSE_SENTENCE = 0.55  # s between lines when a line ends a sentence or a clause
 PAUSE_WRAP = 0.3  # s when the sentence runs on into the next line (a caption's wrap)
 SPEECH_LEVEL_DB = -19.0  # every file's active speech level is brought to this (dBFS)
 SILENCE_DB = "-45d"  # below this a line's ends count as silence and are trimmed
-# What the MP3 coder puts before the first sample (LAME's 576 plus the decoder's 529 samples at
-# 22.05 kHz): the files carry no header that tells a decoder to drop it, so it is heard.
-CODER_DELAY = 1105 / RATE
+# Silence the MP3 coding puts before the first sample, as heard: LAME's own 576 samples, and the
+# decoder's 529 unless the file starts with an Info (or Xing) frame, which makes the decoder drop
+# its share (measured with the engine's decoder).
+ENCODER_DELAY = 576
+DECODER_DELAY = 529
 
 # The closing page is narrated in English only.
 ENGLISH_ONLY_PAGES = {28}
@@ -317,6 +319,14 @@ def check_words(text, words, duration):
         previous_end = end
 
 
+def coder_delay(mp3):
+    """Seconds from the start of the decoded sound to the first sample of the WAV it was made from."""
+    with open(mp3, "rb") as f:
+        first_frame = f.read(64)
+    tagged = b"Info" in first_frame or b"Xing" in first_frame
+    return (ENCODER_DELAY + (0 if tagged else DECODER_DELAY)) / RATE
+
+
 def samples(wav):
     return int(run(["soxi", "-s", wav], text=True).stdout.strip())
 
@@ -387,9 +397,7 @@ def render(book_path, lang, text, work):
         offset = line_offsets[i] + len(text.split("\n")[i]) - len(text.split("\n")[i].lstrip())
         for first, count, start, end in line_words:
             start, end = (min(max(t - cut, 0.0), length) for t in (start, end))
-            words.append([round((position / RATE) + start + CODER_DELAY, 3),
-                          round((position / RATE) + end + CODER_DELAY, 3),
-                          offset + first, offset + first + count - 1])
+            words.append([position / RATE + start, position / RATE + end, offset + first, offset + first + count - 1])
         add(trimmed)
         speech.append(trimmed)
         if any(rest for rest in lines[i + 1:]):
@@ -413,6 +421,8 @@ def render(book_path, lang, text, work):
     run([*SOX, *pieces, joined, "gain", "-l", "%.2f" % gain_db])
     mp3 = stem + ".mp3"
     run(["lame", "--quiet", "-m", "m", "-b", "48", "--resample", "22.05", joined, mp3])
+    delay = coder_delay(mp3)
+    words = [[round(start + delay, 3), round(end + delay, 3), first, last] for start, end, first, last in words]
     duration = round(samples(joined) / RATE, 3)
     check_words(text, words, duration)
     return mp3, duration, starts, words

@@ -28,7 +28,10 @@ REMAKE = "run tools/narrate.py"
 LEVEL_FRAME = 0.005
 SPEECH_BELOW_PEAK_DB = 40
 QUIET_BEFORE_ONSET = 0.1
-ONSET_TOLERANCE = 0.03  # s between a line's first word and the speech onset (tight enough to see the coder's delay)
+ONSET_TOLERANCE = 0.03  # s between a line's first word and the speech onset
+# Over all lines the word times may sit this far from the onsets on average: a shift of the whole
+# narration (the MP3 coder's delay added or dropped, some 25 ms) stands out here.
+MEAN_ONSET_TOLERANCE = 0.01
 
 
 def book_files(captions):
@@ -81,8 +84,9 @@ def speech_onset(levels, after):
     return None
 
 
-def word_problems(path, text, words, seconds, levels):
-    """What is wrong with a file's word times against its caption and its decoded sound."""
+def word_problems(path, text, words, seconds, levels, offsets):
+    """What is wrong with a file's word times against its caption and its decoded sound; adds the
+    differences between each line's first word and its speech onset to `offsets`."""
     if not isinstance(words, list) or not all(
             isinstance(w, list) and len(w) == 4 and all(isinstance(v, (int, float)) for v in w) for w in words):
         return ["%s: no word times [start, end, firstChar, lastChar]: %s" % (path, REMAKE)]
@@ -103,6 +107,8 @@ def word_problems(path, text, words, seconds, levels):
                 continue
             onset = speech_onset(levels, line_end)
             first_start = line_words[0][0]
+            if onset is not None:
+                offsets.append(onset - first_start)
             if onset is None or abs(onset - first_start) > ONSET_TOLERANCE:
                 found.append("%s: line %d's first word at %.3f s, but speech starts at %s s: %s"
                              % (path, number, first_start, onset, REMAKE))
@@ -130,6 +136,7 @@ def problems(captions, assets, probe):
     decoded = decoded_durations(probe, assets, present)
     levels = decoded_levels(probe, assets, present)
     found = []
+    offsets = []
     for path, text in files.items():
         entry = manifest.get(path)
         if entry is None:
@@ -155,7 +162,14 @@ def problems(captions, assets, probe):
         if len(starts) != text.count("\n") + 1 or not in_order or not 0 <= starts[0] < seconds - 0.1:
             found.append("%s: line start times %s do not fit %d lines in %.2f s"
                          % (path, starts, text.count("\n") + 1, seconds))
-        found += word_problems(path, text, entry.get("words"), seconds, levels.get(path))
+        before = len(found)
+        file_offsets = []
+        found += word_problems(path, text, entry.get("words"), seconds, levels.get(path), file_offsets)
+        if len(found) == before:
+            offsets += file_offsets  # the average is taken over the files that are sound otherwise
+    if offsets and abs(sum(offsets) / len(offsets)) > MEAN_ONSET_TOLERANCE:
+        found.append("all files: speech starts %+.3f s from the lines' first words on average: %s"
+                     % (sum(offsets) / len(offsets), REMAKE))
     return found
 
 
