@@ -30,7 +30,8 @@ struct Cache {
 };
 
 Cache& cache() {
-    static Cache* c = new Cache();  // never destroyed: pages may be released while the process exits
+    static Cache* c =
+        new Cache();  // never destroyed: pages may be released while the process exits
     return *c;
 }
 
@@ -68,14 +69,14 @@ Manifest load(const std::optional<std::string>& file) {
             return nlohmann::json{{"path", kManifest}, {"reason", reason}};
         });
     }
-    logOnce(std::string(kManifest), std::string("narration manifest '") + kManifest + "': " + reason +
-                                        "; read-along lights no word");
+    logOnce(std::string(kManifest), std::string("narration manifest '") + kManifest +
+                                        "': " + reason + "; read-along lights no word");
     return m;
 }
 
 // The entry's words, or why they do not fit the caption.
-std::optional<std::vector<SpokenWord>> check(const nlohmann::json& entry, const std::string& caption,
-                                             std::string& problem) {
+std::optional<std::vector<SpokenWord>> check(const nlohmann::json& entry,
+                                             const std::string& caption, std::string& problem) {
     if (!entry.is_object() || entry.value("text", nlohmann::json()) != caption) {
         problem = "narrated for another caption";
         return std::nullopt;
@@ -100,11 +101,13 @@ std::optional<std::vector<SpokenWord>> check(const nlohmann::json& entry, const 
             problem = "a word's times fall outside the file";
             return std::nullopt;
         }
-        if (word.chars.first < 0 || word.chars.first > word.chars.last || word.chars.last >= chars) {
+        if (word.chars.first < 0 || word.chars.first > word.chars.last ||
+            word.chars.last >= chars) {
             problem = "a word points outside the caption";
             return std::nullopt;
         }
-        if (!out.empty() && (word.start < out.back().end - kSlack || word.chars.first <= out.back().chars.last)) {
+        if (!out.empty() &&
+            (word.start < out.back().end - kSlack || word.chars.first <= out.back().chars.last)) {
             problem = "words overlap or are out of order";
             return std::nullopt;
         }
