@@ -96,14 +96,16 @@ std::optional<std::vector<SpokenWord>> check(const nlohmann::json& entry,
             problem = "a word is not [start, end, firstChar, lastChar]";
             return std::nullopt;
         }
-        SpokenWord word{w[0].get<double>(), w[1].get<double>(), {w[2].get<int>(), w[3].get<int>()}};
-        if (!(word.start >= 0 && word.start < word.end && word.end <= length + kSlack)) {
-            problem = "a word's times fall outside the file";
+        // Read wide, so a huge index cannot wrap into the caption.
+        const auto first = w[2].get<long long>(), last = w[3].get<long long>();
+        if (first < 0 || first > last || last >= chars) {
+            problem = "a word points outside the caption";
             return std::nullopt;
         }
-        if (word.chars.first < 0 || word.chars.first > word.chars.last ||
-            word.chars.last >= chars) {
-            problem = "a word points outside the caption";
+        SpokenWord word{w[0].get<double>(), w[1].get<double>(),
+                        {static_cast<int>(first), static_cast<int>(last)}};
+        if (!(word.start >= 0 && word.start < word.end && word.end <= length + kSlack)) {
+            problem = "a word's times fall outside the file";
             return std::nullopt;
         }
         if (!out.empty() &&
