@@ -6,7 +6,7 @@
 
 #include "screens/frame/figure_motions.h"
 #include "screens/frame/figure_page.h"
-#include "tests/book/frame_fixture.h"
+#include "tests/book/book_harness.h"
 
 namespace {
 
@@ -47,23 +47,15 @@ FigureProbe* showProbe() {
 
 // Pictures of distinct sizes, so that a factor applied to the wrong box shows.
 std::string distinctPictures() {
-    static PictureRoot root = [] {
-        PictureRoot r("figure");
-        r.add("morvika/vestido_blanc.png", 400, 600);
-        r.add("morvika/cola.png", 90, 60);
-        r.add("morvika/lacito.png", 30, 22);
-        r.add("morvika/cabeza.png", 160, 150);
-        r.add("morvika/cabeza_no.png", 170, 140);
-        r.add("morvika/cabeza_por.png", 150, 164);
-        r.add("morvika/brazo_der_arriba.png", 50, 120);
-        r.add("morvika/brazo_izq_arriba.png", 56, 110);
-        r.add("morvika/vestido.png", 380, 420);
-        r.add("morvika/pie_der.png", 70, 30);
-        r.add("morvika/pie_izq.png", 62, 36);
-        r.add("morvika/brazo_der.png", 40, 130);
-        r.add("morvika/brazo_izq.png", 46, 124);
-        return r;
-    }();
+    static const PictureRoot root("figure", {
+        {"morvika/vestido_blanc.png", 400, 600}, {"morvika/cola.png", 90, 60},
+        {"morvika/lacito.png", 30, 22},          {"morvika/cabeza.png", 160, 150},
+        {"morvika/cabeza_no.png", 170, 140},     {"morvika/cabeza_por.png", 150, 164},
+        {"morvika/brazo_der_arriba.png", 50, 120}, {"morvika/brazo_izq_arriba.png", 56, 110},
+        {"morvika/vestido.png", 380, 420},       {"morvika/pie_der.png", 70, 30},
+        {"morvika/pie_izq.png", 62, 36},         {"morvika/brazo_der.png", 40, 130},
+        {"morvika/brazo_izq.png", 46, 124},
+    });
     return root.path();
 }
 

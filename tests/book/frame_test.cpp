@@ -7,7 +7,7 @@
 #include "engine/audio/audio_engine.h"
 #include "screens/frame/story_page.h"
 #include "screens/screen_registry.h"
-#include "tests/book/frame_fixture.h"
+#include "tests/book/book_harness.h"
 
 namespace {
 
