@@ -77,7 +77,7 @@ void headSwapFade(const Heroine& h, HeadArrangement form) {
         case HeadArrangement::HeadNo:
             h.upperHead->runAction(eng::Sequence::create({wait(1), wait(1), eng::FadeOut::create(1)}));
             break;
-        case HeadArrangement::HeadPor:
+        case HeadArrangement::FrightenedHeadPor:
             h.upperHead->runAction(eng::Sequence::create({wait(6), eng::FadeOut::create(1)}));
             break;
         case HeadArrangement::Plain:

@@ -25,7 +25,7 @@ void shrug(const FigureParts& f);
 // HeadNo form only: both head pictures tilted to −2, then the lower head shakes every 4.2 s.
 void headShake(const Heroine& h);
 // The headSwap's upper picture fades out once: HeadNo [wait 1; wait 1; fade out 1],
-// HeadPor [wait 6; fade out 1].
+// FrightenedHeadPor [wait 6; fade out 1].
 void headSwapFade(const Heroine& h, HeadArrangement form);
 
 }  // namespace talvorinda::motion

@@ -26,7 +26,7 @@ void Scene23::cargarMorvika() {
 
     const Heroine heroine = buildFigure({.scale = H / 2500,
                                          .position = {0.6f * W, 0.29f * H},
-                                         .head = HeadArrangement::HeadPor});
+                                         .head = HeadArrangement::FrightenedHeadPor});
 
     // Beyond the right edge and below the bottom, so it comes in hopping from the lower right.
     eng::Sprite* mouse =
@@ -38,7 +38,7 @@ void Scene23::cargarMorvika() {
     mouse->runAction(eng::MoveTo::create(5, {0.4f * W, 0.24f * H}));
     mouse->runAction(eng::JumpBy::create(5, {0, 0}, H / 15, 10));
 
-    motion::headSwapFade(heroine, HeadArrangement::HeadPor);
+    motion::headSwapFade(heroine, HeadArrangement::FrightenedHeadPor);
 
     // The move starts before the hops in the same frame, so it measures its way from the ground.
     cat->runAction(eng::Sequence::create(

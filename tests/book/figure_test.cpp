@@ -140,7 +140,7 @@ const std::vector<FigureCase> kFigureCases = {
     {"constant 0.5, right arm raised, headPor", 1280, 800,
      [](eng::Size w) {
          return FigureSettings{.scale = 0.5f, .position = {0.25f * w.width, 0.2f * w.height}, .rightArmRaised = true,
-                               .head = HeadArrangement::HeadPor};
+                               .head = HeadArrangement::FrightenedHeadPor};
      },
      0.5f},
     {"constant 0.5 on another window", 1024, 768,
@@ -326,8 +326,8 @@ const std::vector<MotionCase>& motionCases() {
          [](FigureProbe& p) { headSwapFade(p.heroine, HeadArrangement::HeadNo); },
          [](FigureProbe& p) { return p.heroine.upperHead->opacity(); },
          {{0, 0}, {2, 0}, {2.5, -127.5}, {3, -255}, {20, -255}}, 0},
-        {"headSwap headPor", HeadArrangement::HeadPor,
-         [](FigureProbe& p) { headSwapFade(p.heroine, HeadArrangement::HeadPor); },
+        {"headSwap headPor", HeadArrangement::FrightenedHeadPor,
+         [](FigureProbe& p) { headSwapFade(p.heroine, HeadArrangement::FrightenedHeadPor); },
          [](FigureProbe& p) { return p.heroine.upperHead->opacity(); },
          {{0, 0}, {6, 0}, {6.5, -127.5}, {7, -255}, {20, -255}}, 0},
     };
