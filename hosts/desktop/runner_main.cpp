@@ -18,7 +18,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: talvorinda-run [--size WxH] [--store FILE] [--assets DIR] [--events FILE|-]\n"
-    "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs en,es] [--at S])\n";
+    "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs en,es] [--at S])\n"
+    "       talvorinda-run --video FILE.mp4 [--size WxH] [--lang en|es] [--fps 30|60] [--read-along]\n"
+    "                      [--auto-turn SECONDS] [--from N] [--to M] [--script FILE | -e 'cmd; cmd']\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "talvorinda-run: %s\n", message.c_str());
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (extensions.takesFlag(arg)) {
+            if (std::string error; !extensions.setOption(arg, "", error)) return fail(error);
         } else if (extensions.takesOption(arg)) {
             if (!(v = value())) return fail(arg + " needs a value");
             if (std::string error; !extensions.setOption(arg, *v, error)) return fail(error);
@@ -93,7 +97,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (extensions.handlesRun()) {
-        status = extensions.run(options);
+        const bool scripted = !scriptFile.empty() || !inlineScript.empty();
+        status = extensions.run(options, scripted ? &commands : nullptr);
     } else {
         talvorinda::runner::Session session(options);
         extensions.attach(session);
