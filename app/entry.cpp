@@ -9,6 +9,7 @@
 #include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/host_view.h"
+#include "screens/frame/reading_options.h"
 
 namespace {
 
@@ -118,6 +119,9 @@ int talvorinda_audio_render(int16_t* out, int frames, int sampleRate) {
     return eng::AudioEngine::instance().render(out, frames, sampleRate);
 }
 
+void talvorinda_set_read_along(int on) { talvorinda::setReadAlong(on != 0); }
+void talvorinda_set_auto_turn(double seconds) { talvorinda::setAutoTurn(seconds); }
+
 }  // extern "C"
 
 namespace talvorinda {
@@ -132,6 +136,7 @@ void resetProcess() {
     eng::TextureCache::instance().clear();
     eng::AudioEngine::instance().reset();
     resetFlags();
+    resetReadingOptions();
 }
 
 }  // namespace talvorinda

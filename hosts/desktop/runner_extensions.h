@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,11 @@ class RunnerExtensions {
 public:
     RunnerExtensions();
     ~RunnerExtensions();
-    // Options the extensions own (--pages, --sizes, --langs, --at, the video's), and their flags
-    // (--read-along), which take no value.
+    // Options the extensions own (--pages, --sizes, --langs, --at, the video's).
     bool takesOption(const std::string& option) const;
-    bool takesFlag(const std::string& option) const;
     bool setOption(const std::string& option, const std::string& value, std::string& error);
+    // The reading options of the command line, for a video (its own default when none was given).
+    void setReading(bool readAlong, std::optional<double> autoTurn);
     // True when an option asked for a whole run of its own (--pages, --video). `script` is null
     // when the command line gave none.
     bool handlesRun() const;

@@ -8,7 +8,7 @@ struct RunnerExtensions::State {};
 RunnerExtensions::RunnerExtensions() = default;
 RunnerExtensions::~RunnerExtensions() = default;
 bool RunnerExtensions::takesOption(const std::string&) const { return false; }
-bool RunnerExtensions::takesFlag(const std::string&) const { return false; }
+void RunnerExtensions::setReading(bool, std::optional<double>) {}
 bool RunnerExtensions::setOption(const std::string& option, const std::string&, std::string& error) {
     error = option + " needs the renderer, which this build does not have";
     return false;

@@ -7,6 +7,8 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/director/director.h"
 #include "engine/scene/menu.h"
+#include "screens/frame/reading_options.h"
+#include "screens/frame/spoken_words.h"
 #include "screens/screen_registry.h"
 #include "screens/title/menu_scene.h"
 
@@ -29,6 +31,10 @@ constexpr float kArrowFaint = 50;
 constexpr float kArrowBright = 150;
 constexpr double kArrowWait = 5;
 constexpr double kArrowFade = 5;
+
+// The spoken word in the caption: a warm orange that stands apart from the black words on the
+// pale strip for young readers, yet stays dark enough to read as text.
+constexpr eng::Color3 kLitWordColor{200, 70, 0};
 
 constexpr double kPageTurnSeconds = 1;
 constexpr double kReplaySeconds = 0.5;
@@ -100,6 +106,7 @@ eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& 
     // Its bottom edge on the screen's bottom edge.
     label->setPosition(W / 2, label->boundingBox().size.height / 2);
     label->setColor({0, 0, 0});
+    label->setLitColor(kLitWordColor);
     layer->addChild(label, kTopZ);
 
     auto* strip = eng::Sprite::create("menu/base_label.png");
@@ -212,10 +219,53 @@ bool StoryPage::init() {
     }
     // With narration off the music channel is left exactly as it was.
     if (_SOUND_ON == 1) playNarration();
+    setWantsUpdate(true);
     return true;
 }
 
 void StoryPage::playNarration() { eng::AudioEngine::instance().playMusic(narrationFile(row_.number, _IDIOMA)); }
+
+bool StoryPage::narrationIsOurs() const {
+    return _SOUND_ON == 1 && eng::AudioEngine::instance().musicFile() == narrationFile(row_.number, _IDIOMA);
+}
+
+void StoryPage::update(float dt) {
+    followNarration();
+    turnByItself(dt);
+}
+
+void StoryPage::followNarration() {
+    const eng::AudioEngine& audio = eng::AudioEngine::instance();
+    std::optional<eng::CharRange> lit;
+    const eng::MusicState state = audio.musicState();
+    if (readingOptions().readAlong && _TEXT_ON == 1 && narrationIsOurs() &&
+        (state == eng::MusicState::Playing || state == eng::MusicState::Paused)) {
+        if (!words_) words_ = &spokenWords(narrationFile(row_.number, _IDIOMA), captionLabel->text());
+        // The position the music has really reached, so pauses and the background keep it in step.
+        lit = wordAt(*words_, audio.musicPosition());
+    }
+    if (lit != captionLabel->lit()) {
+        captionLabel->setLit(lit);
+        eng::Director::instance().markChanged();
+    }
+}
+
+void StoryPage::turnByItself(double dt) {
+    eng::Director& director = eng::Director::instance();
+    const bool ended = narrationIsOurs() && eng::AudioEngine::instance().musicState() == eng::MusicState::Ended;
+    if (!ended) {
+        narrationEndedAt_.reset();
+        touchedSinceEnd_ = false;
+        return;
+    }
+    // The music ran out during the last frame's sound, which played up to the previous frame's time.
+    if (!narrationEndedAt_) narrationEndedAt_ = director.time() - dt;
+    const double after = readingOptions().autoTurnSeconds;
+    if (after <= 0 || touchedSinceEnd_ || director.isChangingScene() || parent() != director.runningScene())
+        return;
+    if (director.time() - *narrationEndedAt_ >= after - 1e-9)
+        turnTo(row_.next, eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));
+}
 
 void StoryPage::turnTo(int screen, const eng::TransitionRequest& transition) {
     eng::Scene* target = buildScreen(screen);
@@ -225,6 +275,7 @@ void StoryPage::turnTo(int screen, const eng::TransitionRequest& transition) {
 
 void StoryPage::touchesBegan(const std::vector<eng::Touch>& touches) {
     if (touches.empty()) return;
+    if (narrationEndedAt_) touchedSinceEnd_ = true;
     const eng::Vec2 p = convertToNodeSpace(touches.front().location);
     // First box that holds the touch decides; the marks lie on their buttons and are not tested.
     if (soundButton->boundingBox().contains(p)) {

@@ -257,7 +257,7 @@ TEST_F(VideoTest, BadInputStopsWithAMessageAndLeavesNothing) {
         {{"--video", out, "--to", "29"}, "--to takes a page from 1 to 28"},
         {{"--video", out, "--from", "x"}, "--from takes a page"},
         {{"--video", out, "--auto-turn", "-1"}, "--auto-turn takes seconds"},
-        {{"--video", out, "--auto-turn", "0"}, "--auto-turn takes seconds"},
+        {{"--video", out, "--auto-turn", "0"}, "never turns a page"},
         {{"--fps", "60"}, "need --video"},
         {{"--video", out, "--pages", (dir / "pages").string()}, "give one"},
         {{"--video", out, "-e", "bogus 1"}, "unknown command"},

@@ -27,11 +27,14 @@ bool RunnerExtensions::takesOption(const std::string& option) const {
            video::takesVideoValue(option);
 }
 
-bool RunnerExtensions::takesFlag(const std::string& option) const { return video::isVideoFlag(option); }
+void RunnerExtensions::setReading(bool readAlong, std::optional<double> autoTurn) {
+    state_->video.readAlong = readAlong;
+    state_->video.autoTurn = autoTurn;
+}
 
 bool RunnerExtensions::setOption(const std::string& option, const std::string& value, std::string& error) {
     PageRenderOptions& pages = state_->pages;
-    if (video::takesVideoValue(option) || video::isVideoFlag(option)) {
+    if (video::takesVideoValue(option)) {
         if (option != "--video") state_->videoOnly = true;
         return video::setVideoOption(state_->video, option, value, error);
     }

@@ -1,7 +1,6 @@
 #include "hosts/desktop/video/video_options.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "screens/screen_registry.h"
 
@@ -17,17 +16,10 @@ bool wholeNumber(const std::string& text, int& value) {
 }  // namespace
 
 bool takesVideoValue(const std::string& option) {
-    return option == "--video" || option == "--fps" || option == "--lang" || option == "--auto-turn" ||
-           option == "--from" || option == "--to";
+    return option == "--video" || option == "--fps" || option == "--lang" || option == "--from" || option == "--to";
 }
 
-bool isVideoFlag(const std::string& option) { return option == "--read-along"; }
-
 bool setVideoOption(VideoOptions& options, const std::string& option, const std::string& value, std::string& error) {
-    if (option == "--read-along") {
-        options.readAlong = true;
-        return true;
-    }
     if (option == "--video") {
         if (value.empty()) {
             error = "--video needs a file name";
@@ -52,18 +44,6 @@ bool setVideoOption(VideoOptions& options, const std::string& option, const std:
         options.language = value == "es" ? 1 : 0;
         return true;
     }
-    if (option == "--auto-turn") {
-        double seconds = 0;
-        auto [end, err] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-        // A video reads by turning, so "never turn" (0) would record the first page for ever.
-        if (err != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) || seconds <= 0 ||
-            seconds > 600) {
-            error = "--auto-turn takes seconds above 0, at most 600 (not '" + value + "')";
-            return false;
-        }
-        options.autoTurn = seconds;
-        return true;
-    }
     if (option == "--from" || option == "--to") {
         int page = 0;
         if (!wholeNumber(value, page) || page < kFirstPage || page > kLastPage) {
@@ -78,7 +58,12 @@ bool setVideoOption(VideoOptions& options, const std::string& option, const std:
     return false;
 }
 
-bool checkVideoOptions(const VideoOptions& options, std::string& error) {
+bool checkVideoOptions(const VideoOptions& options, bool scripted, std::string& error) {
+    // The reading goes on by turning, so "never turn" would record the first page for ever.
+    if (!scripted && !(options.readingTurn() > 0)) {
+        error = "--auto-turn 0 never turns a page; a video needs seconds above 0";
+        return false;
+    }
     if (options.from > options.to) {
         error = "--from " + std::to_string(options.from) + " comes after --to " + std::to_string(options.to);
         return false;

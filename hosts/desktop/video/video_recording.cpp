@@ -136,7 +136,7 @@ double narrationSeconds(int page, int language) {
 
 double estimateSeconds(const VideoOptions& v) {
     double total = kTitleSeconds;
-    for (int page = v.from; page <= v.to; ++page) total += std::max(narrationSeconds(page, v.language), 1.0) + v.autoTurn;
+    for (int page = v.from; page <= v.to; ++page) total += std::max(narrationSeconds(page, v.language), 1.0) + v.readingTurn();
     return total;
 }
 
@@ -154,7 +154,7 @@ void readBook(runner::Session& session, const VideoOptions& v, Recording& record
     }
     eng::AudioEngine& audio = eng::AudioEngine::instance();
     const std::string lastNarration = narrationFile(v.to, v.language);
-    const long long hold = std::lround(v.autoTurn * v.fps);
+    const long long hold = std::lround(v.readingTurn() * v.fps);
     // A page that never turns would record for ever: give up well past the estimate.
     const double limit = 2 * estimateSeconds(v) + 60;
     long long quietSince = -1;
@@ -189,7 +189,7 @@ int recordVideo(const VideoOptions& video, const runner::SessionOptions& session
         return status;
     };
     std::string error;
-    if (!checkVideoOptions(video, error)) return fail(2, error);
+    if (!checkVideoOptions(video, script != nullptr, error)) return fail(2, error);
     runner::SessionOptions options = sessionOptions;
     if (std::string note = evenSize(options.width, options.height); !note.empty()) err << "talvorinda-run: " << note << "\n";
     options.frameSeconds = 1.0 / video.fps;
@@ -219,6 +219,9 @@ int recordVideo(const VideoOptions& video, const runner::SessionOptions& session
             fs::remove_all(scratch, ec);
             return fail(2, "no GL context here, nothing can be drawn");
         }
+        // After the session's start, which begins as a fresh process with both options off.
+        talvorinda_set_read_along(video.readAlong ? 1 : 0);
+        talvorinda_set_auto_turn(script ? video.autoTurn.value_or(0) : video.readingTurn());
         runner::HeadlessScreen* shots = screen.get();
         session.setFrameCapture([shots](const std::string& f, std::string& e) { return shots->shot(f, e); });
         Recording recording(*writer, *screen, video.fps);

@@ -10,6 +10,8 @@ public final class TalvorindaRenderer {
     public static native void nativeTouchesCancel(int id, float x, float y);
     public static native void nativeOnPause();
     public static native void nativeOnResume();
+    public static native void nativeSetReadAlong(boolean on);
+    public static native void nativeSetAutoTurn(double seconds);
 
     private TalvorindaRenderer() {}
 
