@@ -114,3 +114,43 @@ DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrame
     avformat_close_input(&format);
     return out;
 }
+
+DecodedSound decodeSound(const std::string& path) {
+    DecodedSound out;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(format, nullptr) < 0) {
+        avformat_close_input(&format);
+        return out;
+    }
+    Decoder sound;
+    if (sound.open(format, AVMEDIA_TYPE_AUDIO)) {
+        out.sampleRate = sound.codec->sample_rate;
+        out.channels = sound.codec->ch_layout.nb_channels;
+        SwrContext* toFloat = nullptr;
+        swr_alloc_set_opts2(&toFloat, &sound.codec->ch_layout, AV_SAMPLE_FMT_FLT, out.sampleRate, &sound.codec->ch_layout,
+                            sound.codec->sample_fmt, out.sampleRate, 0, nullptr);
+        swr_init(toFloat);
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        auto drain = [&] {
+            while (avcodec_receive_frame(sound.codec, frame) >= 0) {
+                std::vector<float> chunk(static_cast<std::size_t>(frame->nb_samples) * out.channels);
+                std::uint8_t* planes[] = {reinterpret_cast<std::uint8_t*>(chunk.data())};
+                int got = swr_convert(toFloat, planes, frame->nb_samples,
+                                      const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+                if (got > 0) out.samples.insert(out.samples.end(), chunk.begin(), chunk.begin() + got * out.channels);
+            }
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == sound.stream && avcodec_send_packet(sound.codec, packet) >= 0) drain();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(sound.codec, nullptr);
+        drain();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        swr_free(&toFloat);
+    }
+    avformat_close_input(&format);
+    return out;
+}

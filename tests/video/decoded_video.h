@@ -20,3 +20,11 @@ struct DecodedVideo {
 };
 
 DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrames = {});
+
+// A sound file as FFmpeg decodes it (a narration), interleaved float samples; empty when it cannot.
+struct DecodedSound {
+    int sampleRate = 0, channels = 0;
+    std::vector<float> samples;
+    double seconds() const { return channels ? samples.size() / double(channels) / sampleRate : -1; }
+};
+DecodedSound decodeSound(const std::string& path);

@@ -78,14 +78,27 @@ std::vector<json> eventsIn(const fs::path& file) {
     return events;
 }
 
-json manifest() { return json::parse(slurp(fs::path(TALVORINDA_ASSETS) / "mfx/manifest.json"))["files"]; }
-
-double rms(const DecodedVideo& v, double from, double to) {
-    const long first = std::max(0L, std::lround(from * v.sampleRate)) * v.channels;
-    const long last = std::min(static_cast<long>(v.samples.size()), std::lround(to * v.sampleRate) * v.channels);
+double rms(const std::vector<float>& samples, int rate, int channels, double from, double to) {
+    const long first = std::max(0L, std::lround(from * rate)) * channels;
+    const long last = std::min(static_cast<long>(samples.size()), std::lround(to * rate) * channels);
     double sum = 0;
-    for (long i = first; i < last; ++i) sum += v.samples[i] * v.samples[i];
+    for (long i = first; i < last; ++i) sum += samples[i] * samples[i];
     return last > first ? std::sqrt(sum / (last - first)) : 0;
+}
+
+// Where the voice starts: the first 10 ms that are clearly not silent.
+double onset(const std::vector<float>& samples, int rate, int channels, double from, double to) {
+    for (double t = std::max(0.0, from); t < to; t += 0.001)
+        if (rms(samples, rate, channels, t, t + 0.01) > 0.01) return t;
+    return -1;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    double ma = 0, mb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) ma += a[i] / a.size(), mb += b[i] / b.size();
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
+    return ab / std::sqrt(aa * bb);
 }
 
 // Mean absolute difference per channel, 0..255, between a decoded picture and a screenshot.
@@ -136,12 +149,25 @@ TEST_F(VideoTest, TheFileHasBothStreamsAndLastsTheTitleTheNarrationsAndTheTurns)
     EXPECT_EQ(decoded_->sampleRate, 44100);
     EXPECT_EQ(decoded_->channels, 2);
 
-    json files = manifest();
-    const double expected = kTitleSeconds + files["mfx/en/1.mp3"]["duration"].get<double>() + kAutoTurn +
-                            files["mfx/en/2.mp3"]["duration"].get<double>() + kAutoTurn;
+    // Each page lasts its narration, as decoded, and the wait after it: the turn comes on the
+    // first frame after that moment, so each page is within one frame of it.
+    std::vector<json> events = eventsIn(dir_ / "first.jsonl");
+    std::vector<double> turns;
+    for (const json& e : events)
+        if (e["kind"] == "scene.replace") turns.push_back(e["time"].get<double>());
     const double pictures = decoded_->frameHashes.size() / double(kFps);
+    ASSERT_EQ(turns.size(), 2u);
+    turns.push_back(pictures);
+    EXPECT_NEAR(turns[0], kTitleSeconds, 1e-9) << "the title, then the tap";
+    double expected = kTitleSeconds;
+    for (int page = 1; page <= 2; ++page) {
+        const double narration = decodeSound(std::string(TALVORINDA_ASSETS) + "/mfx/en/" + std::to_string(page) + ".mp3").seconds();
+        ASSERT_GT(narration, 1);
+        EXPECT_NEAR(turns[page] - turns[page - 1], narration + kAutoTurn, 1.0 / kFps) << "page " << page;
+        expected += narration + kAutoTurn;
+    }
+    EXPECT_NEAR(pictures, expected, 2.0 / kFps) << "the title, the narrations and the turns";
     const double sound = decoded_->samples.size() / double(decoded_->channels) / decoded_->sampleRate;
-    EXPECT_NEAR(pictures, expected, 1.0 / kFps) << "pictures";
     EXPECT_NEAR(sound, pictures, 1.0 / kFps) << "the sound lasts as long as the pictures";
     EXPECT_NEAR(decoded_->duration, pictures, 1.0 / kFps) << "the container's length";
     // The final lines: the file, its duration and size; the speed.
@@ -186,7 +212,9 @@ TEST_F(VideoTest, ChosenFramesEqualTheRunnersShotsOfTheSameMoment) {
     ASSERT_EQ(decoded_->pictures.size(), frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const double same = meanDifference(decoded_->pictures[i], pictures[i]);
-        EXPECT_LT(same, 2.5) << "frame " << frames[i];
+        // yuv420p alone costs about 3.7 here (half-resolution colour at the letters' edges);
+        // the encoder adds a few tenths.
+        EXPECT_LT(same, 5) << "frame " << frames[i];
         // A neighbouring moment differs clearly, so the match is not just "a similar picture".
         const double other = meanDifference(decoded_->pictures[i], pictures[(i + 1) % frames.size()]);
         EXPECT_GT(other, 3 * same + 2) << "frame " << frames[i];
@@ -196,8 +224,8 @@ TEST_F(VideoTest, ChosenFramesEqualTheRunnersShotsOfTheSameMoment) {
 TEST_F(VideoTest, TheSoundFollowsTheNarration) {
     ASSERT_EQ(first_->status, 0) << first_->err;
     std::vector<json> events = eventsIn(dir_ / "first.jsonl");
-    json files = manifest();
     const DecodedVideo& v = *decoded_;
+    auto heard = [&](double from, double to) { return rms(v.samples, v.sampleRate, v.channels, from, to); };
     const double frame = 1.0 / kFps;
     std::vector<std::pair<double, std::string>> plays;
     for (const json& e : events)
@@ -206,25 +234,28 @@ TEST_F(VideoTest, TheSoundFollowsTheNarration) {
     EXPECT_EQ(plays[0].second, "mfx/en/1.mp3");
     EXPECT_EQ(plays[1].second, "mfx/en/2.mp3");
 
-    EXPECT_LT(rms(v, 0, plays[0].first), 1e-4) << "the title is silent";
+    EXPECT_LT(heard(0, plays[0].first), 1e-4) << "the title is silent";
     for (std::size_t i = 0; i < plays.size(); ++i) {
-        const double start = plays[i].first, length = files[plays[i].second]["duration"].get<double>();
-        const double speech = files[plays[i].second]["lines"][0].get<double>();
-        // The page's first frame after its turn began is the next one; its voice starts there.
+        const DecodedSound narration = decodeSound(std::string(TALVORINDA_ASSETS) + "/" + plays[i].second);
+        ASSERT_GT(narration.seconds(), 1) << plays[i].second;
+        const double start = plays[i].first;
+        // The page's first frame after its turn began is the next one: its voice starts within a frame of it.
         const double firstFrame = start + frame;
-        double onset = -1;
-        for (double t = start - 0.5; t < start + 1; t += 0.002)
-            if (rms(v, t, t + 0.01) > 0.01) {
-                onset = t;
-                break;
-            }
-        EXPECT_NEAR(onset - speech, firstFrame, frame) << plays[i].second;
-        int loud = 0, windows = 0;
-        for (double t = firstFrame + speech; t + 0.25 < firstFrame + length - 0.15; t += 0.25, ++windows) loud += rms(v, t, t + 0.25) > 0.005;
-        EXPECT_GT(loud, windows * 0.7) << plays[i].second << ": the voice is heard while it plays";
+        const double inFile = onset(narration.samples, narration.sampleRate, narration.channels, 0, 1);
+        const double inVideo = onset(v.samples, v.sampleRate, v.channels, start - 0.5, start + 1);
+        ASSERT_GE(inFile, 0);
+        EXPECT_NEAR(inVideo - inFile, firstFrame, frame + 0.002) << plays[i].second;
+        // The loudness, 50 ms at a time, rises and falls with the narration file's.
+        const double shift = inVideo - inFile;
+        std::vector<double> video, file;
+        for (double t = 0; t + 0.05 < narration.seconds(); t += 0.05) {
+            file.push_back(rms(narration.samples, narration.sampleRate, narration.channels, t, t + 0.05));
+            video.push_back(heard(shift + t, shift + t + 0.05));
+        }
+        EXPECT_GT(correlation(video, file), 0.95) << plays[i].second;
         // Then nothing plays until the next page's narration (or the end).
-        const double next = i + 1 < plays.size() ? plays[i + 1].first : v.samples.size() / 2.0 / v.sampleRate;
-        EXPECT_LT(rms(v, firstFrame + length + 0.05, next - 0.02), 1e-3) << "after " << plays[i].second;
+        const double next = i + 1 < plays.size() ? plays[i + 1].first : v.samples.size() / double(v.channels) / v.sampleRate;
+        EXPECT_LT(heard(shift + narration.seconds() + 0.02, next - 0.01), 1e-3) << "after " << plays[i].second;
     }
 }
 

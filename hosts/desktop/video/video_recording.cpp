@@ -141,7 +141,7 @@ double estimateSeconds(const VideoOptions& v) {
 }
 
 // The title for a moment, the reader's tap, then the pages turning by themselves until page
-// `to` has been read and its wait after the narration has passed.
+// `to` has been read and its wait after the narration has passed (where it would have turned).
 void readBook(runner::Session& session, const VideoOptions& v, Recording& recording, const PageWatch& pages) {
     session.wait(kTitleSeconds);
     const runner::SessionOptions& o = session.options();
@@ -158,10 +158,14 @@ void readBook(runner::Session& session, const VideoOptions& v, Recording& record
     // A page that never turns would record for ever: give up well past the estimate.
     const double limit = 2 * estimateSeconds(v) + 60;
     long long quietSince = -1;
+    bool lastPage = false;
     while (true) {
         session.frames(1);
         if (pages.page() > v.to) break;
         if (pages.page() == v.to) {
+            // The last page waits as the others do, but the video ends instead of turning.
+            if (!lastPage) talvorinda_set_auto_turn(0);
+            lastPage = true;
             const bool reading = audio.musicState() == eng::MusicState::Playing && audio.musicFile() == lastNarration;
             if (!reading && !eng::Director::instance().isChangingScene() && quietSince < 0) quietSince = recording.frames();
             if (quietSince >= 0 && recording.frames() - quietSince >= hold) break;
@@ -224,6 +228,7 @@ int recordVideo(const VideoOptions& video, const runner::SessionOptions& session
         talvorinda_set_auto_turn(script ? video.autoTurn.value_or(0) : video.readingTurn());
         runner::HeadlessScreen* shots = screen.get();
         session.setFrameCapture([shots](const std::string& f, std::string& e) { return shots->shot(f, e); });
+        session.setSurface(shots);
         Recording recording(*writer, *screen, video.fps);
         Progress progress(out, terminal, script ? 0 : estimateSeconds(video));
         session.setFrameObserver([&] {
@@ -242,6 +247,7 @@ int recordVideo(const VideoOptions& video, const runner::SessionOptions& session
         }
         session.setFrameObserver(nullptr);
         session.setFrameCapture(nullptr);
+        session.setSurface(nullptr);
         videoSeconds = recording.seconds();
     }
     fs::remove_all(scratch, ec);
