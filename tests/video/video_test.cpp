@@ -299,6 +299,11 @@ TEST_F(VideoTest, BadInputStopsWithAMessageAndLeavesNothing) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
+    // A failure while recording: exit 1, and still nothing at the output path.
+    RunnerRun resized = run({"--video", out, "--size", "320x200", "-e", "frames 2; surface 400 300; frames 2"}, dir_);
+    EXPECT_EQ(resized.status, 1);
+    EXPECT_NE(resized.err.find("a video keeps its size"), std::string::npos) << resized.err;
+    EXPECT_FALSE(fs::exists(out));
     int leftovers = 0;
     for (auto& entry : fs::directory_iterator(dir)) leftovers += entry.path().filename().string()[0] == '.';
     EXPECT_EQ(leftovers, 0) << "no temporary file stays behind";

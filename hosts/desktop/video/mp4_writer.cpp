@@ -43,7 +43,8 @@ struct Mp4Writer::State {
     AVFrame* soundFrame = nullptr;
     AVPacket* packet = nullptr;
     std::int64_t pictures = 0;
-    std::int64_t samples = 0;
+    std::int64_t samples = 0;   // sent to the encoder, padding included
+    std::int64_t soundEnd = 0;  // given by the caller
     std::vector<std::int16_t> pending;  // interleaved, less than one encoder frame
     std::string encoderName;
     bool headerWritten = false;
@@ -68,6 +69,10 @@ struct Mp4Writer::State {
             return false;
         }
         while ((rc = avcodec_receive_packet(codec, packet)) >= 0) {
+            // The last sound packet is padded to a whole encoder frame; its length says where the
+            // sound really ends, so the file's sound ends with its pictures.
+            if (codec == sound && packet->pts + packet->duration > soundEnd)
+                packet->duration = std::max<std::int64_t>(0, soundEnd - packet->pts);
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             rc = av_interleaved_write_frame(format, packet);
@@ -266,6 +271,7 @@ bool Mp4Writer::addPicture(const std::uint8_t* rgba, std::string& error) {
 bool Mp4Writer::addSound(const std::int16_t* stereo, int frames, std::string& error) {
     State& s = *state_;
     if (frames <= 0) return true;
+    s.soundEnd += frames;
     s.pending.insert(s.pending.end(), stereo, stereo + static_cast<std::size_t>(frames) * 2);
     const std::size_t block = static_cast<std::size_t>(s.sound->frame_size) * 2;
     std::size_t used = 0;

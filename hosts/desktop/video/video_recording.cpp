@@ -38,11 +38,17 @@ struct RecordingError : std::runtime_error {
 // Every frame: the picture the library drew, then the sound it mixed for that frame's time.
 class Recording {
 public:
-    Recording(Mp4Writer& writer, runner::HeadlessScreen& screen, int fps) : writer_(writer), screen_(screen), fps_(fps) {}
+    Recording(Mp4Writer& writer, runner::HeadlessScreen& screen, const Mp4Settings& settings)
+        : writer_(writer), screen_(screen), fps_(settings.fps), width_(settings.width), height_(settings.height) {}
 
     void frame() {
         std::string error;
         eng::Image picture = screen_.frame();
+        // A script's `surface W H` may change the picture's size; the video keeps the one it began with.
+        if (picture.width != width_ || picture.height != height_)
+            throw RecordingError("a video keeps its size: the surface became " + std::to_string(picture.width) + "x" +
+                                 std::to_string(picture.height) + ", the video is " + std::to_string(width_) + "x" +
+                                 std::to_string(height_));
         if (!writer_.addPicture(picture.rgba.data(), error)) throw RecordingError(error);
         // Each frame's share of the samples, the remainder carried, so the sound's length is exact.
         const long long end = (frames_ + 1) * kSampleRate / fps_;
@@ -62,7 +68,7 @@ public:
 private:
     Mp4Writer& writer_;
     runner::HeadlessScreen& screen_;
-    int fps_;
+    int fps_, width_, height_;
     long long frames_ = 0;
     long long samples_ = 0;
     std::vector<std::int16_t> sound_;
@@ -229,7 +235,7 @@ int recordVideo(const VideoOptions& video, const runner::SessionOptions& session
         runner::HeadlessScreen* shots = screen.get();
         session.setFrameCapture([shots](const std::string& f, std::string& e) { return shots->shot(f, e); });
         session.setSurface(shots);
-        Recording recording(*writer, *screen, video.fps);
+        Recording recording(*writer, *screen, settings);
         Progress progress(out, terminal, script ? 0 : estimateSeconds(video));
         session.setFrameObserver([&] {
             recording.frame();
