@@ -53,10 +53,8 @@ public:
         // Each frame's share of the samples, the remainder carried, so the sound's length is exact.
         const long long end = (frames_ + 1) * kSampleRate / fps_;
         const int share = static_cast<int>(end - samples_);
-        sound_.assign(static_cast<std::size_t>(share) * 2, 0);
-        int got = talvorinda_audio_render(sound_.data(), share, kSampleRate);
-        if (got < 0) got = 0;
-        (void)got;  // what the library did not fill stays silent
+        sound_.assign(static_cast<std::size_t>(share) * 2, 0);  // what the library does not fill stays silent
+        talvorinda_audio_render(sound_.data(), share, kSampleRate);
         if (!writer_.addSound(sound_.data(), share, error)) throw RecordingError(error);
         samples_ = end;
         ++frames_;
@@ -247,7 +245,7 @@ int recordVideo(const VideoOptions& video, const runner::SessionOptions& session
             else readBook(session, video, recording, pages);
             progress.end();
         } catch (const runner::ScriptError& e) {
-            status = fail(1, std::string("script, ") + e.what());
+            status = fail(2, std::string("script, ") + e.what());
         } catch (const RecordingError& e) {
             status = fail(1, e.what());
         }

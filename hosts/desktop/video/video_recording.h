@@ -16,8 +16,8 @@
 
 namespace talvorinda::video {
 
-// 0 when the video was written, 2 for bad input (the output path, a size the encoder refuses),
-// 1 when recording failed (a script error, a write error).
+// 0 when the video was written, 2 for bad input (the output path, a size the encoder refuses, a
+// script command that cannot run), 1 when recording failed (a write error, a page that never turned).
 int recordVideo(const VideoOptions& video, const runner::SessionOptions& session,
                 const std::vector<runner::Command>* script, std::ostream& out, std::ostream& err, bool terminal);
 
