@@ -10,6 +10,7 @@
 #include "engine/image/texture_cache.h"
 #include "engine/render/host_view.h"
 #include "screens/frame/reading_options.h"
+#include "screens/frame/spoken_words.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ void resetProcess() {
     eng::AudioEngine::instance().reset();
     resetFlags();
     resetReadingOptions();
+    forgetSpokenWords();
 }
 
 }  // namespace talvorinda

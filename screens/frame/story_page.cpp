@@ -32,9 +32,11 @@ constexpr float kArrowBright = 150;
 constexpr double kArrowWait = 5;
 constexpr double kArrowFade = 5;
 
-// The spoken word in the caption: a warm orange that stands apart from the black words on the
-// pale strip for young readers, yet stays dark enough to read as text.
-constexpr eng::Color3 kLitWordColor{200, 70, 0};
+// The spoken word in the caption: a deep blue. It stands apart from the black words for every
+// common kind of colour blindness (a red or orange word looks dark brown, close to black, to many
+// boys), and it keeps a contrast of about 5:1 on the caption's cream strip, as black text does
+// more than enough.
+constexpr eng::Color3 kLitWordColor{0, 90, 210};
 
 constexpr double kPageTurnSeconds = 1;
 constexpr double kReplaySeconds = 0.5;
@@ -98,9 +100,17 @@ std::string narrationFile(int page, int language) {
     return std::string(language != 0 ? "mfx/es/" : "mfx/en/") + std::to_string(page) + ".mp3";
 }
 
+float captionFontSize(eng::Size winSize) {
+    const float W = winSize.width, H = winSize.height;
+    // W / 22 on windows of 16:10 or narrower, exactly as before; wider windows (phones of 19.5:9)
+    // are capped at H / 13.75, so the caption covers what it covers at 16:10 instead of hiding the
+    // page. Compared in whole products, as the two are equal at 16:10.
+    return W * 13.75f <= H * 22 ? W / 22 : H / 13.75f;
+}
+
 eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& text) {
     const float W = winSize.width;
-    auto* label = eng::Label::create(text, kFont, W / 22);
+    auto* label = eng::Label::create(text, kFont, captionFontSize(winSize));
     label->setName("captionLabel");
     label->setAnchorPoint({0.5f, 0.5f});
     // Its bottom edge on the screen's bottom edge.

@@ -50,6 +50,8 @@ void placeBackground(eng::Sprite* background, BackgroundPlacement placement, eng
 // The narration file of a page in a language: "mfx/en/7.mp3", "mfx/es/7.mp3".
 std::string narrationFile(int page, int language);
 
+// The caption's font size: the smaller of W / 22 and H / 13.75.
+float captionFontSize(eng::Size winSize);
 // Builds the caption label and its strip on `layer` (shared with the closing page).
 eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& text);
 // Builds the home button in its own menu on `layer`; `onPress` is the layer's menuCallback.

@@ -72,6 +72,13 @@ public final class JvmHostTest {
 
         titleButtons(calls);
 
+        // The reading options' natives are bound (a missing one throws UnsatisfiedLinkError).
+        TalvorindaRenderer.nativeSetReadAlong(true);
+        TalvorindaRenderer.nativeSetAutoTurn(5.0);
+        TalvorindaRenderer.nativeSetAutoTurn(-1.0);
+        TalvorindaRenderer.nativeSetReadAlong(false);
+        run(1);
+
         audio.stop();
         checks.expect(audio.shortfalls() == 0, "every pull wrote all the frames it asked for: "
                 + audio.shortfalls() + " fell short");
