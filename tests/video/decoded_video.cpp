@@ -35,7 +35,8 @@ std::uint64_t fnv(const std::uint8_t* data, std::size_t size, std::uint64_t h) {
 DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrames) {
     DecodedVideo out;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(format, nullptr) < 0) {
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(format, nullptr) < 0) {
         out.error = "cannot open " + path;
         avformat_close_input(&format);
         return out;
@@ -49,7 +50,8 @@ DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrame
     }
     out.videoCodec = video.codec->codec->name;
     out.soundCodec = sound.codec->codec->name;
-    out.pixelFormat = av_get_pix_fmt_name(video.codec->pix_fmt) ? av_get_pix_fmt_name(video.codec->pix_fmt) : "?";
+    out.pixelFormat =
+        av_get_pix_fmt_name(video.codec->pix_fmt) ? av_get_pix_fmt_name(video.codec->pix_fmt) : "?";
     out.width = video.codec->width;
     out.height = video.codec->height;
     out.fps = av_q2d(format->streams[video.stream]->avg_frame_rate);
@@ -60,8 +62,8 @@ DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrame
     SwrContext* toFloat = nullptr;
     AVChannelLayout layout;
     av_channel_layout_copy(&layout, &sound.codec->ch_layout);
-    swr_alloc_set_opts2(&toFloat, &layout, AV_SAMPLE_FMT_FLT, out.sampleRate, &layout, sound.codec->sample_fmt,
-                        out.sampleRate, 0, nullptr);
+    swr_alloc_set_opts2(&toFloat, &layout, AV_SAMPLE_FMT_FLT, out.sampleRate, &layout,
+                        sound.codec->sample_fmt, out.sampleRate, 0, nullptr);
     swr_init(toFloat);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -70,35 +72,45 @@ DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrame
         while (avcodec_receive_frame(d.codec, frame) >= 0) {
             if (&d == &video) {
                 if (!toRgb)
-                    toRgb = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-                                           frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
-                                           nullptr);
+                    toRgb = sws_getContext(
+                        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                        frame->width, frame->height, AV_PIX_FMT_RGB24,
+                        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
                 std::uint64_t h = 14695981039346656037ull;
                 for (int plane = 0; plane < 3; ++plane) {
                     const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
                     const int bytes = plane == 0 ? frame->width : (frame->width + 1) / 2;
-                    for (int y = 0; y < rows; ++y) h = fnv(frame->data[plane] + y * frame->linesize[plane], bytes, h);
+                    for (int y = 0; y < rows; ++y)
+                        h = fnv(frame->data[plane] + y * frame->linesize[plane], bytes, h);
                 }
                 out.frameHashes.push_back(h);
                 if (keepFrames.count(pictureIndex)) {
-                    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width) * frame->height * 3);
+                    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width) *
+                                                  frame->height * 3);
                     std::uint8_t* planes[] = {rgb.data()};
                     int strides[] = {frame->width * 3};
-                    sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, planes, strides);
+                    sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, planes,
+                              strides);
                     out.pictures.push_back(std::move(rgb));
                 }
                 ++pictureIndex;
             } else {
-                std::vector<float> chunk(static_cast<std::size_t>(frame->nb_samples) * out.channels);
+                std::vector<float> chunk(static_cast<std::size_t>(frame->nb_samples) *
+                                         out.channels);
                 std::uint8_t* planes[] = {reinterpret_cast<std::uint8_t*>(chunk.data())};
-                int got = swr_convert(toFloat, planes, frame->nb_samples, const_cast<const std::uint8_t**>(frame->extended_data),
+                int got = swr_convert(toFloat, planes, frame->nb_samples,
+                                      const_cast<const std::uint8_t**>(frame->extended_data),
                                       frame->nb_samples);
-                if (got > 0) out.samples.insert(out.samples.end(), chunk.begin(), chunk.begin() + got * out.channels);
+                if (got > 0)
+                    out.samples.insert(out.samples.end(), chunk.begin(),
+                                       chunk.begin() + got * out.channels);
             }
         }
     };
     while (av_read_frame(format, packet) >= 0) {
-        Decoder* d = packet->stream_index == video.stream ? &video : packet->stream_index == sound.stream ? &sound : nullptr;
+        Decoder* d = packet->stream_index == video.stream   ? &video
+                     : packet->stream_index == sound.stream ? &sound
+                                                            : nullptr;
         if (d && avcodec_send_packet(d->codec, packet) >= 0) drain(*d);
         av_packet_unref(packet);
     }
@@ -118,7 +130,8 @@ DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrame
 DecodedSound decodeSound(const std::string& path) {
     DecodedSound out;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(format, nullptr) < 0) {
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(format, nullptr) < 0) {
         avformat_close_input(&format);
         return out;
     }
@@ -127,22 +140,29 @@ DecodedSound decodeSound(const std::string& path) {
         out.sampleRate = sound.codec->sample_rate;
         out.channels = sound.codec->ch_layout.nb_channels;
         SwrContext* toFloat = nullptr;
-        swr_alloc_set_opts2(&toFloat, &sound.codec->ch_layout, AV_SAMPLE_FMT_FLT, out.sampleRate, &sound.codec->ch_layout,
-                            sound.codec->sample_fmt, out.sampleRate, 0, nullptr);
+        swr_alloc_set_opts2(&toFloat, &sound.codec->ch_layout, AV_SAMPLE_FMT_FLT, out.sampleRate,
+                            &sound.codec->ch_layout, sound.codec->sample_fmt, out.sampleRate, 0,
+                            nullptr);
         swr_init(toFloat);
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
         auto drain = [&] {
             while (avcodec_receive_frame(sound.codec, frame) >= 0) {
-                std::vector<float> chunk(static_cast<std::size_t>(frame->nb_samples) * out.channels);
+                std::vector<float> chunk(static_cast<std::size_t>(frame->nb_samples) *
+                                         out.channels);
                 std::uint8_t* planes[] = {reinterpret_cast<std::uint8_t*>(chunk.data())};
                 int got = swr_convert(toFloat, planes, frame->nb_samples,
-                                      const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
-                if (got > 0) out.samples.insert(out.samples.end(), chunk.begin(), chunk.begin() + got * out.channels);
+                                      const_cast<const std::uint8_t**>(frame->extended_data),
+                                      frame->nb_samples);
+                if (got > 0)
+                    out.samples.insert(out.samples.end(), chunk.begin(),
+                                       chunk.begin() + got * out.channels);
             }
         };
         while (av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == sound.stream && avcodec_send_packet(sound.codec, packet) >= 0) drain();
+            if (packet->stream_index == sound.stream &&
+                avcodec_send_packet(sound.codec, packet) >= 0)
+                drain();
             av_packet_unref(packet);
         }
         avcodec_send_packet(sound.codec, nullptr);

@@ -12,9 +12,10 @@ struct DecodedVideo {
     std::string videoCodec, soundCodec, pixelFormat;
     int width = 0, height = 0;
     double fps = 0;
-    double duration = 0;  // the container's, seconds
+    double duration = 0;                     // the container's, seconds
     std::vector<std::uint64_t> frameHashes;  // every picture in display order
-    std::vector<std::vector<std::uint8_t>> pictures;  // RGB24 of the frames asked for, in their order
+    std::vector<std::vector<std::uint8_t>>
+        pictures;  // RGB24 of the frames asked for, in their order
     int sampleRate = 0, channels = 0;
     std::vector<float> samples;  // interleaved
 };
@@ -25,6 +26,8 @@ DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrame
 struct DecodedSound {
     int sampleRate = 0, channels = 0;
     std::vector<float> samples;
-    double seconds() const { return channels ? samples.size() / double(channels) / sampleRate : -1; }
+    double seconds() const {
+        return channels ? samples.size() / double(channels) / sampleRate : -1;
+    }
 };
 DecodedSound decodeSound(const std::string& path);

@@ -80,7 +80,8 @@ std::vector<json> eventsIn(const fs::path& file) {
 
 double rms(const std::vector<float>& samples, int rate, int channels, double from, double to) {
     const long first = std::max(0L, std::lround(from * rate)) * channels;
-    const long last = std::min(static_cast<long>(samples.size()), std::lround(to * rate) * channels);
+    const long last =
+        std::min(static_cast<long>(samples.size()), std::lround(to * rate) * channels);
     double sum = 0;
     for (long i = first; i < last; ++i) sum += samples[i] * samples[i];
     return last > first ? std::sqrt(sum / (last - first)) : 0;
@@ -97,7 +98,9 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
     double ma = 0, mb = 0;
     for (std::size_t i = 0; i < a.size(); ++i) ma += a[i] / a.size(), mb += b[i] / b.size();
     double ab = 0, aa = 0, bb = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma),
+            bb += (b[i] - mb) * (b[i] - mb);
     return ab / std::sqrt(aa * bb);
 }
 
@@ -106,21 +109,23 @@ double meanDifference(const std::vector<std::uint8_t>& rgb, const eng::Image& sh
     double sum = 0;
     const std::size_t pixels = rgb.size() / 3;
     for (std::size_t p = 0; p < pixels; ++p)
-        for (int c = 0; c < 3; ++c) sum += std::abs(int(rgb[p * 3 + c]) - int(shot.rgba[p * 4 + c]));
+        for (int c = 0; c < 3; ++c)
+            sum += std::abs(int(rgb[p * 3 + c]) - int(shot.rgba[p * 4 + c]));
     return sum / (pixels * 3);
 }
 
 // Pages 1 and 2 at 320x200, recorded once for the whole suite (and a second time for the
 // reproducibility test).
 class VideoTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = fs::temp_directory_path() / ("talvorinda-video-test-" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        first_ = new RunnerRun(run({"--video", (dir_ / "first.mp4").string(), "--size", "320x200", "--to", "2", "--events",
-                              (dir_ / "first.jsonl").string()},
-                             dir_));
-        decoded_ = new DecodedVideo(decodeVideo((dir_ / "first.mp4").string(), {30, 75, 240, kPage2Frame}));
+        first_ = new RunnerRun(run({"--video", (dir_ / "first.mp4").string(), "--size", "320x200",
+                                    "--to", "2", "--events", (dir_ / "first.jsonl").string()},
+                                   dir_));
+        decoded_ = new DecodedVideo(
+            decodeVideo((dir_ / "first.mp4").string(), {30, 75, 240, kPage2Frame}));
     }
     static void TearDownTestSuite() {
         delete first_;
@@ -161,13 +166,17 @@ TEST_F(VideoTest, TheFileHasBothStreamsAndLastsTheTitleTheNarrationsAndTheTurns)
     EXPECT_NEAR(turns[0], kTitleSeconds, 1e-9) << "the title, then the tap";
     double expected = kTitleSeconds;
     for (int page = 1; page <= 2; ++page) {
-        const double narration = decodeSound(std::string(TALVORINDA_ASSETS) + "/mfx/en/" + std::to_string(page) + ".mp3").seconds();
+        const double narration =
+            decodeSound(std::string(TALVORINDA_ASSETS) + "/mfx/en/" + std::to_string(page) + ".mp3")
+                .seconds();
         ASSERT_GT(narration, 1);
-        EXPECT_NEAR(turns[page] - turns[page - 1], narration + kAutoTurn, 1.0 / kFps) << "page " << page;
+        EXPECT_NEAR(turns[page] - turns[page - 1], narration + kAutoTurn, 1.0 / kFps)
+            << "page " << page;
         expected += narration + kAutoTurn;
     }
     EXPECT_NEAR(pictures, expected, 2.0 / kFps) << "the title, the narrations and the turns";
-    const double sound = decoded_->samples.size() / double(decoded_->channels) / decoded_->sampleRate;
+    const double sound =
+        decoded_->samples.size() / double(decoded_->channels) / decoded_->sampleRate;
     EXPECT_NEAR(sound, pictures, 1.0 / kFps) << "the sound lasts as long as the pictures";
     EXPECT_NEAR(decoded_->duration, pictures, 1.0 / kFps) << "the container's length";
     // The final lines: the file, its duration and size; the speed.
@@ -183,7 +192,8 @@ TEST_F(VideoTest, ChosenFramesEqualTheRunnersShotsOfTheSameMoment) {
     for (const json& e : events)
         if (e["kind"] == "scene.replace" && e["to"] == "Scene2") page2Turn = e["frame"];
     ASSERT_GT(page2Turn, 0);
-    ASSERT_GT(kPage2Frame, page2Turn + kFps * 1.2) << "the chosen frame must show page 2 after its turn";
+    ASSERT_GT(kPage2Frame, page2Turn + kFps * 1.2)
+        << "the chosen frame must show page 2 after its turn";
 
     // The runner's own clock is 1/60 s: the same moments are twice as many of its frames. Page 2
     // comes by the next arrow at the moment the video turned by itself.
@@ -199,15 +209,19 @@ TEST_F(VideoTest, ChosenFramesEqualTheRunnersShotsOfTheSameMoment) {
             script << "frames " << 2 * (page2Turn - at) << "; tap 317 100; ";
             at = page2Turn;
         }
-        script << "frames " << 2 * (k - at) << "; shot " << (dir_ / ("shot" + std::to_string(k) + ".png")).string() << "; ";
+        script << "frames " << 2 * (k - at) << "; shot "
+               << (dir_ / ("shot" + std::to_string(k) + ".png")).string() << "; ";
         at = k;
     }
-    RunnerRun shots = run({"--size", "320x200", "--store", (dir_ / "shots.json").string(), "-e", script.str()}, dir_);
+    RunnerRun shots = run(
+        {"--size", "320x200", "--store", (dir_ / "shots.json").string(), "-e", script.str()}, dir_);
     ASSERT_EQ(shots.status, 0) << shots.err;
 
     std::vector<eng::Image> pictures(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i)
-        ASSERT_EQ(eng::decodePng((dir_ / ("shot" + std::to_string(frames[i]) + ".png")).string(), pictures[i]).error,
+        ASSERT_EQ(eng::decodePng((dir_ / ("shot" + std::to_string(frames[i]) + ".png")).string(),
+                                 pictures[i])
+                      .error,
                   eng::ImageError::None);
     ASSERT_EQ(decoded_->pictures.size(), frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -216,7 +230,8 @@ TEST_F(VideoTest, ChosenFramesEqualTheRunnersShotsOfTheSameMoment) {
         // the encoder adds a few tenths.
         EXPECT_LT(same, 5) << "frame " << frames[i];
         // A neighbouring moment differs clearly, so the match is not just "a similar picture".
-        const double other = meanDifference(decoded_->pictures[i], pictures[(i + 1) % frames.size()]);
+        const double other =
+            meanDifference(decoded_->pictures[i], pictures[(i + 1) % frames.size()]);
         EXPECT_GT(other, 3 * same + 2) << "frame " << frames[i];
     }
 }
@@ -225,23 +240,29 @@ TEST_F(VideoTest, TheSoundFollowsTheNarration) {
     ASSERT_EQ(first_->status, 0) << first_->err;
     std::vector<json> events = eventsIn(dir_ / "first.jsonl");
     const DecodedVideo& v = *decoded_;
-    auto heard = [&](double from, double to) { return rms(v.samples, v.sampleRate, v.channels, from, to); };
+    auto heard = [&](double from, double to) {
+        return rms(v.samples, v.sampleRate, v.channels, from, to);
+    };
     const double frame = 1.0 / kFps;
     std::vector<std::pair<double, std::string>> plays;
     for (const json& e : events)
-        if (e["kind"] == "music.play") plays.emplace_back(e["time"].get<double>(), e["file"].get<std::string>());
+        if (e["kind"] == "music.play")
+            plays.emplace_back(e["time"].get<double>(), e["file"].get<std::string>());
     ASSERT_EQ(plays.size(), 2u);
     EXPECT_EQ(plays[0].second, "mfx/en/1.mp3");
     EXPECT_EQ(plays[1].second, "mfx/en/2.mp3");
 
     EXPECT_LT(heard(0, plays[0].first), 1e-4) << "the title is silent";
     for (std::size_t i = 0; i < plays.size(); ++i) {
-        const DecodedSound narration = decodeSound(std::string(TALVORINDA_ASSETS) + "/" + plays[i].second);
+        const DecodedSound narration =
+            decodeSound(std::string(TALVORINDA_ASSETS) + "/" + plays[i].second);
         ASSERT_GT(narration.seconds(), 1) << plays[i].second;
         const double start = plays[i].first;
-        // The page's first frame after its turn began is the next one: its voice starts within a frame of it.
+        // The page's first frame after its turn began is the next one: its voice starts within a
+        // frame of it.
         const double firstFrame = start + frame;
-        const double inFile = onset(narration.samples, narration.sampleRate, narration.channels, 0, 1);
+        const double inFile =
+            onset(narration.samples, narration.sampleRate, narration.channels, 0, 1);
         const double inVideo = onset(v.samples, v.sampleRate, v.channels, start - 0.5, start + 1);
         ASSERT_GE(inFile, 0);
         EXPECT_NEAR(inVideo - inFile, firstFrame, frame + 0.002) << plays[i].second;
@@ -249,19 +270,24 @@ TEST_F(VideoTest, TheSoundFollowsTheNarration) {
         const double shift = inVideo - inFile;
         std::vector<double> video, file;
         for (double t = 0; t + 0.05 < narration.seconds(); t += 0.05) {
-            file.push_back(rms(narration.samples, narration.sampleRate, narration.channels, t, t + 0.05));
+            file.push_back(
+                rms(narration.samples, narration.sampleRate, narration.channels, t, t + 0.05));
             video.push_back(heard(shift + t, shift + t + 0.05));
         }
         EXPECT_GT(correlation(video, file), 0.95) << plays[i].second;
         // Then nothing plays until the next page's narration (or the end).
-        const double next = i + 1 < plays.size() ? plays[i + 1].first : v.samples.size() / double(v.channels) / v.sampleRate;
-        EXPECT_LT(heard(shift + narration.seconds() + 0.02, next - 0.01), 1e-3) << "after " << plays[i].second;
+        const double next = i + 1 < plays.size()
+                                ? plays[i + 1].first
+                                : v.samples.size() / double(v.channels) / v.sampleRate;
+        EXPECT_LT(heard(shift + narration.seconds() + 0.02, next - 0.01), 1e-3)
+            << "after " << plays[i].second;
     }
 }
 
 TEST_F(VideoTest, TwoRunsGiveTheSameFramesAndSamples) {
     ASSERT_EQ(first_->status, 0) << first_->err;
-    RunnerRun again = run({"--video", (dir_ / "again.mp4").string(), "--size", "320x200", "--to", "2"}, dir_);
+    RunnerRun again =
+        run({"--video", (dir_ / "again.mp4").string(), "--size", "320x200", "--to", "2"}, dir_);
     ASSERT_EQ(again.status, 0) << again.err;
     DecodedVideo second = decodeVideo((dir_ / "again.mp4").string());
     ASSERT_EQ(second.error, "");
@@ -300,18 +326,21 @@ TEST_F(VideoTest, BadInputStopsWithAMessageAndLeavesNothing) {
         EXPECT_FALSE(fs::exists(out));
     }
     // A failure while recording: exit 1, and still nothing at the output path.
-    RunnerRun resized = run({"--video", out, "--size", "320x200", "-e", "frames 2; surface 400 300; frames 2"}, dir_);
+    RunnerRun resized = run(
+        {"--video", out, "--size", "320x200", "-e", "frames 2; surface 400 300; frames 2"}, dir_);
     EXPECT_EQ(resized.status, 1);
     EXPECT_NE(resized.err.find("a video keeps its size"), std::string::npos) << resized.err;
     EXPECT_FALSE(fs::exists(out));
     int leftovers = 0;
-    for (auto& entry : fs::directory_iterator(dir)) leftovers += entry.path().filename().string()[0] == '.';
+    for (auto& entry : fs::directory_iterator(dir))
+        leftovers += entry.path().filename().string()[0] == '.';
     EXPECT_EQ(leftovers, 0) << "no temporary file stays behind";
 
     // An odd size is rounded up to even, with a note, and recorded.
     RunnerRun odd = run({"--video", out, "--size", "321x201", "-e", "frames 3"}, dir_);
     ASSERT_EQ(odd.status, 0) << odd.err;
-    EXPECT_NE(odd.err.find("recording at 322x202 instead of 321x201"), std::string::npos) << odd.err;
+    EXPECT_NE(odd.err.find("recording at 322x202 instead of 321x201"), std::string::npos)
+        << odd.err;
     DecodedVideo small = decodeVideo(out);
     EXPECT_EQ(small.width, 322);
     EXPECT_EQ(small.height, 202);
@@ -323,18 +352,21 @@ TEST_F(VideoTest, AKilledRecordingLeavesNoFileAtTheOutputPath) {
     fs::create_directories(dir);
     for (int signal : {SIGTERM, SIGINT, SIGKILL}) {
         const fs::path out = dir / "book.mp4";
-        pid_t pid = start({"--video", out.string(), "--size", "320x200"}, dir / "out.txt", dir / "err.txt");
+        pid_t pid =
+            start({"--video", out.string(), "--size", "320x200"}, dir / "out.txt", dir / "err.txt");
         // Wait until the book is being read, then stop it.
         for (int i = 0; i < 600 && slurp(dir / "out.txt").find("page 1") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_NE(slurp(dir / "out.txt").find("page 1"), std::string::npos) << slurp(dir / "err.txt");
+        ASSERT_NE(slurp(dir / "out.txt").find("page 1"), std::string::npos)
+            << slurp(dir / "err.txt");
         kill(pid, signal);
         int status = 0;
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
         EXPECT_FALSE(fs::exists(out)) << "signal " << signal;
         int leftovers = 0;
-        for (auto& entry : fs::directory_iterator(dir)) leftovers += entry.path().filename().string()[0] == '.';
+        for (auto& entry : fs::directory_iterator(dir))
+            leftovers += entry.path().filename().string()[0] == '.';
         // A SIGKILL cannot be caught: its hidden temporary file stays, never the output.
         EXPECT_EQ(leftovers, signal == SIGKILL ? 1 : 0) << "signal " << signal;
         for (auto& entry : fs::directory_iterator(dir))
@@ -343,7 +375,8 @@ TEST_F(VideoTest, AKilledRecordingLeavesNoFileAtTheOutputPath) {
 }
 
 TEST(VideoLinking, OnlyTheRunnerLinksFfmpeg) {
-    for (const std::string& binary : {std::string(TALVORINDA_LIBRARY), std::string(TALVORINDA_RUNNER)}) {
+    for (const std::string& binary :
+         {std::string(TALVORINDA_LIBRARY), std::string(TALVORINDA_RUNNER)}) {
         FILE* pipe = popen(("readelf -d '" + binary + "'").c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string needed;

@@ -43,8 +43,8 @@ struct Mp4Writer::State {
     AVFrame* soundFrame = nullptr;
     AVPacket* packet = nullptr;
     std::int64_t pictures = 0;
-    std::int64_t samples = 0;   // sent to the encoder, padding included
-    std::int64_t soundEnd = 0;  // given by the caller
+    std::int64_t samples = 0;           // sent to the encoder, padding included
+    std::int64_t soundEnd = 0;          // given by the caller
     std::vector<std::int16_t> pending;  // interleaved, less than one encoder frame
     std::string encoderName;
     bool headerWritten = false;
@@ -112,7 +112,8 @@ Mp4Writer::~Mp4Writer() = default;
 
 const std::string& Mp4Writer::videoEncoder() const { return state_->encoderName; }
 
-std::unique_ptr<Mp4Writer> Mp4Writer::open(const std::string& path, const Mp4Settings& settings, std::string& error) {
+std::unique_ptr<Mp4Writer> Mp4Writer::open(const std::string& path, const Mp4Settings& settings,
+                                           std::string& error) {
     // FFmpeg's own chatter (encoder statistics) would bury the runner's lines; errors still show.
     av_log_set_level(AV_LOG_ERROR);
     auto s = std::make_unique<State>();
@@ -147,7 +148,8 @@ std::unique_ptr<Mp4Writer> Mp4Writer::open(const std::string& path, const Mp4Set
     v->gop_size = 2 * settings.fps;  // a key frame every 2 s, so players can seek
     v->thread_count = kVideoThreads;
     v->flags |= AV_CODEC_FLAG_BITEXACT;
-    // swscale's default matrix is BT.601, limited range: say so, so players convert back the same way.
+    // swscale's default matrix is BT.601, limited range: say so, so players convert back the same
+    // way.
     v->colorspace = AVCOL_SPC_SMPTE170M;
     v->color_primaries = AVCOL_PRI_SMPTE170M;
     v->color_trc = AVCOL_TRC_SMPTE170M;
@@ -164,8 +166,9 @@ std::unique_ptr<Mp4Writer> Mp4Writer::open(const std::string& path, const Mp4Set
     rc = avcodec_open2(v, h264, &videoOptions);
     av_dict_free(&videoOptions);
     if (rc < 0) {
-        error = "the H.264 encoder refuses " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
-                " at " + std::to_string(settings.fps) + " fps: " + ffmpegError(rc);
+        error = "the H.264 encoder refuses " + std::to_string(settings.width) + "x" +
+                std::to_string(settings.height) + " at " + std::to_string(settings.fps) +
+                " fps: " + ffmpegError(rc);
         return nullptr;
     }
 
@@ -185,13 +188,15 @@ std::unique_ptr<Mp4Writer> Mp4Writer::open(const std::string& path, const Mp4Set
     if (s->format->oformat->flags & AVFMT_GLOBALHEADER) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     rc = avcodec_open2(a, aac, nullptr);
     if (rc < 0) {
-        error = "the AAC encoder refuses " + std::to_string(settings.sampleRate) + " Hz stereo: " + ffmpegError(rc);
+        error = "the AAC encoder refuses " + std::to_string(settings.sampleRate) +
+                " Hz stereo: " + ffmpegError(rc);
         return nullptr;
     }
 
     s->videoStream = avformat_new_stream(s->format, nullptr);
     s->soundStream = avformat_new_stream(s->format, nullptr);
-    if (!s->videoStream || !s->soundStream || avcodec_parameters_from_context(s->videoStream->codecpar, v) < 0 ||
+    if (!s->videoStream || !s->soundStream ||
+        avcodec_parameters_from_context(s->videoStream->codecpar, v) < 0 ||
         avcodec_parameters_from_context(s->soundStream->codecpar, a) < 0) {
         error = "cannot make the file's streams";
         return nullptr;
@@ -200,12 +205,13 @@ std::unique_ptr<Mp4Writer> Mp4Writer::open(const std::string& path, const Mp4Set
     s->videoStream->avg_frame_rate = v->framerate;
     s->soundStream->time_base = a->time_base;
 
-    s->toYuv = sws_getContext(v->width, v->height, AV_PIX_FMT_RGBA, v->width, v->height, AV_PIX_FMT_YUV420P,
-                              SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    s->toYuv = sws_getContext(v->width, v->height, AV_PIX_FMT_RGBA, v->width, v->height,
+                              AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT,
+                              nullptr, nullptr, nullptr);
     AVChannelLayout stereo;
     av_channel_layout_default(&stereo, 2);
-    rc = swr_alloc_set_opts2(&s->toPlanar, &stereo, AV_SAMPLE_FMT_FLTP, settings.sampleRate, &stereo, AV_SAMPLE_FMT_S16,
-                             settings.sampleRate, 0, nullptr);
+    rc = swr_alloc_set_opts2(&s->toPlanar, &stereo, AV_SAMPLE_FMT_FLTP, settings.sampleRate,
+                             &stereo, AV_SAMPLE_FMT_S16, settings.sampleRate, 0, nullptr);
     if (!s->toYuv || rc < 0 || swr_init(s->toPlanar) < 0) {
         error = "cannot set up the picture or sound conversion";
         return nullptr;
@@ -297,7 +303,9 @@ bool Mp4Writer::finish(std::string& error) {
         if (!s.sendSound(s.pending.data(), frames, error)) return false;
         s.pending.clear();
     }
-    if (!s.encode(s.video, s.videoStream, nullptr, error) || !s.encode(s.sound, s.soundStream, nullptr, error)) return false;
+    if (!s.encode(s.video, s.videoStream, nullptr, error) ||
+        !s.encode(s.sound, s.soundStream, nullptr, error))
+        return false;
     int rc = av_write_trailer(s.format);
     if (rc < 0) {
         error = "cannot finish the MP4 file: " + ffmpegError(rc);

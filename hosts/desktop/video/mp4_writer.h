@@ -3,7 +3,8 @@
 // first; sound as interleaved stereo 16-bit PCM at the writer's sample rate. The file is opened
 // through FFmpeg's file protocol alone, so no name is ever taken for a URL or another protocol.
 // Settings are fixed (encoder threads included) so that the same input gives the same bytes.
-// It does not pace, scale or resample: the caller hands it frames of its size and sound at its rate.
+// It does not pace, scale or resample: the caller hands it frames of its size and sound at its
+// rate.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,11 @@ struct Mp4Settings {
 };
 
 class Mp4Writer {
-public:
+  public:
     // Null with `error` set when the encoders refuse the settings or the file cannot be started.
     // `path` is a file the caller made (the writer replaces its content).
-    static std::unique_ptr<Mp4Writer> open(const std::string& path, const Mp4Settings& settings, std::string& error);
+    static std::unique_ptr<Mp4Writer> open(const std::string& path, const Mp4Settings& settings,
+                                           std::string& error);
     ~Mp4Writer();
     Mp4Writer(const Mp4Writer&) = delete;
     Mp4Writer& operator=(const Mp4Writer&) = delete;
@@ -38,7 +40,7 @@ public:
     // The encoder chosen for the video (libx264 on Debian).
     const std::string& videoEncoder() const;
 
-private:
+  private:
     struct State;
     explicit Mp4Writer(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;

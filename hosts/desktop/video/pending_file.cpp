@@ -49,7 +49,8 @@ bool PendingFile::start(const std::string& output, std::string& error) {
     }
     fs::path folder = target.parent_path();
     if (!fs::is_directory(folder, ec)) {
-        error = "cannot write '" + output + "': the folder '" + folder.string() + "' does not exist";
+        error =
+            "cannot write '" + output + "': the folder '" + folder.string() + "' does not exist";
         return false;
     }
     // Hidden, in the same folder so that the rename is atomic and never crosses file systems.

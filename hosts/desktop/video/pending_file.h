@@ -9,7 +9,7 @@
 namespace talvorinda::video {
 
 class PendingFile {
-public:
+  public:
     // Checks the output path and makes the temporary file; false with a message when the path is a
     // folder, or its folder is missing or not writable.
     bool start(const std::string& output, std::string& error);
@@ -21,7 +21,7 @@ public:
     // Removes the temporary file (also done by the destructor when not committed).
     void discard();
 
-private:
+  private:
     std::string output_;
     std::string temporary_;
 };

@@ -16,10 +16,12 @@ bool wholeNumber(const std::string& text, int& value) {
 }  // namespace
 
 bool takesVideoValue(const std::string& option) {
-    return option == "--video" || option == "--fps" || option == "--lang" || option == "--from" || option == "--to";
+    return option == "--video" || option == "--fps" || option == "--lang" || option == "--from" ||
+           option == "--to";
 }
 
-bool setVideoOption(VideoOptions& options, const std::string& option, const std::string& value, std::string& error) {
+bool setVideoOption(VideoOptions& options, const std::string& option, const std::string& value,
+                    std::string& error) {
     if (option == "--video") {
         if (value.empty()) {
             error = "--video needs a file name";
@@ -47,8 +49,8 @@ bool setVideoOption(VideoOptions& options, const std::string& option, const std:
     if (option == "--from" || option == "--to") {
         int page = 0;
         if (!wholeNumber(value, page) || page < kFirstPage || page > kLastPage) {
-            error = option + " takes a page from " + std::to_string(kFirstPage) + " to " + std::to_string(kLastPage) +
-                    " (not '" + value + "')";
+            error = option + " takes a page from " + std::to_string(kFirstPage) + " to " +
+                    std::to_string(kLastPage) + " (not '" + value + "')";
             return false;
         }
         (option == "--from" ? options.from : options.to) = page;
@@ -65,7 +67,8 @@ bool checkVideoOptions(const VideoOptions& options, bool scripted, std::string& 
         return false;
     }
     if (options.from > options.to) {
-        error = "--from " + std::to_string(options.from) + " comes after --to " + std::to_string(options.to);
+        error = "--from " + std::to_string(options.from) + " comes after --to " +
+                std::to_string(options.to);
         return false;
     }
     return true;

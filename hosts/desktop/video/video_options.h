@@ -23,7 +23,8 @@ struct VideoOptions {
 
 bool takesVideoValue(const std::string& option);
 // Sets one option; false with a message naming the option and the values it takes.
-bool setVideoOption(VideoOptions& options, const std::string& option, const std::string& value, std::string& error);
+bool setVideoOption(VideoOptions& options, const std::string& option, const std::string& value,
+                    std::string& error);
 // The checks that need every option (--from after --to; for the reading, that pages turn); false
 // with a message.
 bool checkVideoOptions(const VideoOptions& options, bool scripted, std::string& error);

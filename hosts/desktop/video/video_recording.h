@@ -17,8 +17,10 @@
 namespace talvorinda::video {
 
 // 0 when the video was written, 2 for bad input (the output path, a size the encoder refuses, a
-// script command that cannot run), 1 when recording failed (a write error, a page that never turned).
+// script command that cannot run), 1 when recording failed (a write error, a page that never
+// turned).
 int recordVideo(const VideoOptions& video, const runner::SessionOptions& session,
-                const std::vector<runner::Command>* script, std::ostream& out, std::ostream& err, bool terminal);
+                const std::vector<runner::Command>* script, std::ostream& out, std::ostream& err,
+                bool terminal);
 
 }  // namespace talvorinda::video
