@@ -30,9 +30,9 @@ std::uint64_t fnv(const std::uint8_t* data, std::size_t size, std::uint64_t h) {
     return h;
 }
 
-}  // namespace
-
-DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrames) {
+// Both streams of a video, or the sound alone of a sound file.
+DecodedVideo decode(const std::string& path, bool withPictures, const std::set<int>& keepFrames) {
+    av_log_set_level(AV_LOG_ERROR);  // not the demuxer's notes on MP3 lengths
     DecodedVideo out;
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
@@ -43,18 +43,21 @@ DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrame
     }
     out.duration = format->duration / static_cast<double>(AV_TIME_BASE);
     Decoder video, sound;
-    if (!video.open(format, AVMEDIA_TYPE_VIDEO) || !sound.open(format, AVMEDIA_TYPE_AUDIO)) {
+    if ((withPictures && !video.open(format, AVMEDIA_TYPE_VIDEO)) ||
+        !sound.open(format, AVMEDIA_TYPE_AUDIO)) {
         out.error = "the file lacks a video or a sound stream";
         avformat_close_input(&format);
         return out;
     }
-    out.videoCodec = video.codec->codec->name;
     out.soundCodec = sound.codec->codec->name;
-    out.pixelFormat =
-        av_get_pix_fmt_name(video.codec->pix_fmt) ? av_get_pix_fmt_name(video.codec->pix_fmt) : "?";
-    out.width = video.codec->width;
-    out.height = video.codec->height;
-    out.fps = av_q2d(format->streams[video.stream]->avg_frame_rate);
+    if (withPictures) {
+        out.videoCodec = video.codec->codec->name;
+        const char* pixels = av_get_pix_fmt_name(video.codec->pix_fmt);
+        out.pixelFormat = pixels ? pixels : "?";
+        out.width = video.codec->width;
+        out.height = video.codec->height;
+        out.fps = av_q2d(format->streams[video.stream]->avg_frame_rate);
+    }
     out.sampleRate = sound.codec->sample_rate;
     out.channels = sound.codec->ch_layout.nb_channels;
 
@@ -108,13 +111,14 @@ DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrame
         }
     };
     while (av_read_frame(format, packet) >= 0) {
-        Decoder* d = packet->stream_index == video.stream   ? &video
-                     : packet->stream_index == sound.stream ? &sound
-                                                            : nullptr;
+        Decoder* d = withPictures && packet->stream_index == video.stream ? &video
+                     : packet->stream_index == sound.stream               ? &sound
+                                                                          : nullptr;
         if (d && avcodec_send_packet(d->codec, packet) >= 0) drain(*d);
         av_packet_unref(packet);
     }
     for (Decoder* d : {&video, &sound}) {
+        if (!d->codec) continue;
         avcodec_send_packet(d->codec, nullptr);
         drain(*d);
     }
@@ -127,50 +131,18 @@ DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrame
     return out;
 }
 
+}  // namespace
+
+DecodedVideo decodeVideo(const std::string& path, const std::set<int>& keepFrames) {
+    return decode(path, true, keepFrames);
+}
+
 DecodedSound decodeSound(const std::string& path) {
-    DecodedSound out;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(format, nullptr) < 0) {
-        avformat_close_input(&format);
-        return out;
-    }
-    Decoder sound;
-    if (sound.open(format, AVMEDIA_TYPE_AUDIO)) {
-        out.sampleRate = sound.codec->sample_rate;
-        out.channels = sound.codec->ch_layout.nb_channels;
-        SwrContext* toFloat = nullptr;
-        swr_alloc_set_opts2(&toFloat, &sound.codec->ch_layout, AV_SAMPLE_FMT_FLT, out.sampleRate,
-                            &sound.codec->ch_layout, sound.codec->sample_fmt, out.sampleRate, 0,
-                            nullptr);
-        swr_init(toFloat);
-        AVPacket* packet = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        auto drain = [&] {
-            while (avcodec_receive_frame(sound.codec, frame) >= 0) {
-                std::vector<float> chunk(static_cast<std::size_t>(frame->nb_samples) *
-                                         out.channels);
-                std::uint8_t* planes[] = {reinterpret_cast<std::uint8_t*>(chunk.data())};
-                int got = swr_convert(toFloat, planes, frame->nb_samples,
-                                      const_cast<const std::uint8_t**>(frame->extended_data),
-                                      frame->nb_samples);
-                if (got > 0)
-                    out.samples.insert(out.samples.end(), chunk.begin(),
-                                       chunk.begin() + got * out.channels);
-            }
-        };
-        while (av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == sound.stream &&
-                avcodec_send_packet(sound.codec, packet) >= 0)
-                drain();
-            av_packet_unref(packet);
-        }
-        avcodec_send_packet(sound.codec, nullptr);
-        drain();
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        swr_free(&toFloat);
-    }
-    avformat_close_input(&format);
-    return out;
+    DecodedVideo decoded = decode(path, false, {});
+    DecodedSound sound;
+    if (!decoded.error.empty()) return sound;
+    sound.sampleRate = decoded.sampleRate;
+    sound.channels = decoded.channels;
+    sound.samples = std::move(decoded.samples);
+    return sound;
 }
