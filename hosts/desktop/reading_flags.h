@@ -9,7 +9,8 @@
 
 namespace talvorinda {
 
-constexpr const char* kAutoTurnUsage = "--auto-turn takes seconds from 0 (off) to 600, for example 5";
+constexpr const char* kAutoTurnUsage =
+    "--auto-turn takes seconds from 0 (off) to 600, for example 5";
 
 inline bool parseAutoTurn(const std::string& text, double& seconds) {
     std::istringstream in(text);

@@ -19,7 +19,8 @@ const ReadingOptions& readingOptions() { return options(); }
 void setReadAlong(bool on) { options().readAlong = on; }
 
 void setAutoTurn(double seconds) {
-    options().autoTurnSeconds = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, kAutoTurnMaxSeconds);
+    options().autoTurnSeconds =
+        std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, kAutoTurnMaxSeconds);
 }
 
 void resetReadingOptions() { options() = ReadingOptions{}; }

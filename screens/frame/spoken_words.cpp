@@ -30,7 +30,8 @@ struct Cache {
 };
 
 Cache& cache() {
-    static Cache* c = new Cache();  // never destroyed: pages may be released while the process exits
+    static Cache* c =
+        new Cache();  // never destroyed: pages may be released while the process exits
     return *c;
 }
 
@@ -68,14 +69,14 @@ Manifest load(const std::optional<std::string>& file) {
             return nlohmann::json{{"path", kManifest}, {"reason", reason}};
         });
     }
-    logOnce(std::string(kManifest), std::string("narration manifest '") + kManifest + "': " + reason +
-                                        "; read-along lights no word");
+    logOnce(std::string(kManifest), std::string("narration manifest '") + kManifest +
+                                        "': " + reason + "; read-along lights no word");
     return m;
 }
 
 // The entry's words, or why they do not fit the caption.
-std::optional<std::vector<SpokenWord>> check(const nlohmann::json& entry, const std::string& caption,
-                                             std::string& problem) {
+std::optional<std::vector<SpokenWord>> check(const nlohmann::json& entry,
+                                             const std::string& caption, std::string& problem) {
     if (!entry.is_object() || entry.value("text", nlohmann::json()) != caption) {
         problem = "narrated for another caption";
         return std::nullopt;
@@ -95,16 +96,20 @@ std::optional<std::vector<SpokenWord>> check(const nlohmann::json& entry, const 
             problem = "a word is not [start, end, firstChar, lastChar]";
             return std::nullopt;
         }
-        SpokenWord word{w[0].get<double>(), w[1].get<double>(), {w[2].get<int>(), w[3].get<int>()}};
+        // Read wide, so a huge index cannot wrap into the caption.
+        const auto first = w[2].get<long long>(), last = w[3].get<long long>();
+        if (first < 0 || first > last || last >= chars) {
+            problem = "a word points outside the caption";
+            return std::nullopt;
+        }
+        SpokenWord word{w[0].get<double>(), w[1].get<double>(),
+                        {static_cast<int>(first), static_cast<int>(last)}};
         if (!(word.start >= 0 && word.start < word.end && word.end <= length + kSlack)) {
             problem = "a word's times fall outside the file";
             return std::nullopt;
         }
-        if (word.chars.first < 0 || word.chars.first > word.chars.last || word.chars.last >= chars) {
-            problem = "a word points outside the caption";
-            return std::nullopt;
-        }
-        if (!out.empty() && (word.start < out.back().end - kSlack || word.chars.first <= out.back().chars.last)) {
+        if (!out.empty() &&
+            (word.start < out.back().end - kSlack || word.chars.first <= out.back().chars.last)) {
             problem = "words overlap or are out of order";
             return std::nullopt;
         }

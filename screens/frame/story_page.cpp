@@ -33,9 +33,8 @@ constexpr double kArrowWait = 5;
 constexpr double kArrowFade = 5;
 
 // The spoken word in the caption: a deep blue. It stands apart from the black words for every
-// common kind of colour blindness (a red or orange word looks dark brown, close to black, to many
-// boys), and it keeps a contrast of about 5:1 on the caption's cream strip, as black text does
-// more than enough.
+// common kind of colour blindness (to many boys a red or orange word looks dark brown, close to
+// black), and it keeps a contrast of 5.5:1 on the caption's cream strip, enough for text to read.
 constexpr eng::Color3 kLitWordColor{0, 90, 210};
 
 constexpr double kPageTurnSeconds = 1;

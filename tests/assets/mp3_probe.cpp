@@ -34,7 +34,8 @@ std::optional<std::vector<double>> levels(const std::string& assetPath) {
     for (;;) {
         std::fill(mixed.begin(), mixed.end(), 0.0f);
         std::size_t got = stream->mixInto(mixed.data(), kLevelFrames);
-        if (got < static_cast<std::size_t>(kLevelFrames)) break;  // a last partial frame says little
+        if (got < static_cast<std::size_t>(kLevelFrames))
+            break;  // a last partial frame says little
         double sum = 0;
         for (std::size_t i = 0; i < got; ++i) {
             double v = (mixed[2 * i] + mixed[2 * i + 1]) / 2.0;

@@ -39,7 +39,8 @@ double position() { return audio().musicPosition(); }
 
 // The caption's lit range in the scene dump: [first, last] or null.
 nlohmann::json dumpedLit(const Session& s) {
-    std::function<nlohmann::json(const nlohmann::json&)> find = [&](const nlohmann::json& n) -> nlohmann::json {
+    std::function<nlohmann::json(const nlohmann::json&)> find =
+        [&](const nlohmann::json& n) -> nlohmann::json {
         if (n["name"] == "captionLabel") return n["lit"];
         for (const auto& c : n["children"]) {
             nlohmann::json hit = find(c);
@@ -102,20 +103,26 @@ TEST_P(ReadAlong, LightsTheWordWhoseIntervalHoldsThePlayPosition) {
         const Word& w = words[i];
         const double heard = playTo(*s, (w.start + w.end) / 2);
         ASSERT_LT(heard, w.end) << "word " << i;
-        EXPECT_EQ(lit(), expectedAt(words, heard)) << "word " << i << " at " << heard << " s in " << caption;
+        EXPECT_EQ(lit(), expectedAt(words, heard))
+            << "word " << i << " at " << heard << " s in " << caption;
         EXPECT_EQ(dumpedLit(*s), (nlohmann::json{w.first, w.last}));
         EXPECT_EQ(s->dump()["options"]["readAlong"], true);
     }
     // Once the narration ended, nothing is lit.
-    for (int guard = 0; audio().musicState() == eng::MusicState::Playing && guard < 60 * 30; ++guard) s->frames(1);
+    for (int guard = 0; audio().musicState() == eng::MusicState::Playing && guard < 60 * 30;
+         ++guard)
+        s->frames(1);
     s->frames(1);
     EXPECT_EQ(lit(), std::nullopt);
     EXPECT_TRUE(dumpedLit(*s).is_null());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ReadAlong, testing::Values(ReadCase{1, 0}, ReadCase{1, 1}, ReadCase{9, 0}, ReadCase{9, 1}),
+INSTANTIATE_TEST_SUITE_P(Pages, ReadAlong,
+                         testing::Values(ReadCase{1, 0}, ReadCase{1, 1}, ReadCase{9, 0},
+                                         ReadCase{9, 1}),
                          [](const testing::TestParamInfo<ReadCase>& info) {
-                             return "Page" + std::to_string(info.param.page) + (info.param.language ? "Es" : "En");
+                             return "Page" + std::to_string(info.param.page) +
+                                    (info.param.language ? "Es" : "En");
                          });
 
 TEST(ReadAlong, PausesAndTheBackgroundKeepItInStep) {
@@ -124,7 +131,8 @@ TEST(ReadAlong, PausesAndTheBackgroundKeepItInStep) {
     const std::vector<Word> words = manifestWords("mfx/en/1.mp3");
     playTo(*s, (words[2].start + words[2].end) / 2);
 
-    // In the background the page does not change; back in front it lights what the music has reached.
+    // In the background the page does not change; back in front it lights what the music has
+    // reached.
     s->background();
     const auto before = lit();
     s->wait(1);
@@ -184,7 +192,8 @@ TEST(ReadAlong, FollowsTheSoundTheHostPulledNotTheClock) {
 TEST(ReadAlong, ATurnMidWordLightsNothingOnTheNewPageUntilItsNarrationSpeaks) {
     auto s = bootIn(0);
     ASSERT_TRUE(s->open(1));
-    const std::vector<Word> first = manifestWords("mfx/en/1.mp3"), next = manifestWords("mfx/en/2.mp3");
+    const std::vector<Word> first = manifestWords("mfx/en/1.mp3"),
+                            next = manifestWords("mfx/en/2.mp3");
     playTo(*s, (first[4].start + first[4].end) / 2);
     ASSERT_NE(lit(), std::nullopt);
     tapOn(*s, page()->nextArrow);
@@ -225,19 +234,20 @@ TEST(ReadAlong, IsOffByDefault) {
 
 // An asset folder that is the book's own except for its narration manifest.
 class ManifestRoot {
-public:
+  public:
     explicit ManifestRoot(const std::string& manifest) : dir_(scratch("manifest") / "assets") {
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "mfx");
         for (const auto& entry : fs::directory_iterator(BOOK_ASSETS))
-            if (entry.path().filename() != "mfx") fs::create_symlink(entry.path(), dir_ / entry.path().filename());
+            if (entry.path().filename() != "mfx")
+                fs::create_symlink(entry.path(), dir_ / entry.path().filename());
         for (const char* lang : {"en", "es", "idiomes"})
             fs::create_directory_symlink(fs::path(BOOK_ASSETS) / "mfx" / lang, dir_ / "mfx" / lang);
         if (!manifest.empty()) std::ofstream(dir_ / "mfx" / "manifest.json") << manifest;
     }
     std::string path() const { return dir_.string(); }
 
-private:
+  private:
     fs::path dir_;
 };
 
@@ -259,12 +269,22 @@ TEST(ReadAlong, ABadManifestLogsOneLineAndLightsNothing) {
     const std::vector<BadManifest> cases = {
         {"missing", "", "cannot open"},
         {"not JSON", "{\"files\": [", "not a narration manifest"},
-        {"another caption", editedManifest([](nlohmann::json& e) { e["text"] = "Another caption."; }), "another caption"},
+        {"another caption",
+         editedManifest([](nlohmann::json& e) { e["text"] = "Another caption."; }),
+         "another caption"},
         {"no words", editedManifest([](nlohmann::json& e) { e.erase("words"); }), "no word times"},
-        {"past the end", editedManifest([](nlohmann::json& e) { e["words"].back()[1] = 30.0; }), "outside the file"},
-        {"outside the caption", editedManifest([](nlohmann::json& e) { e["words"].back()[3] = 500; }), "outside the caption"},
-        {"overlapping", editedManifest([](nlohmann::json& e) { e["words"][1][0] = e["words"][0][0]; }), "overlap"},
-        {"not a word", editedManifest([](nlohmann::json& e) { e["words"][2] = "once"; }), "not [start"},
+        {"past the end", editedManifest([](nlohmann::json& e) { e["words"].back()[1] = 30.0; }),
+         "outside the file"},
+        {"outside the caption",
+         editedManifest([](nlohmann::json& e) { e["words"].back()[3] = 500; }),
+         "outside the caption"},
+        {"wrapping into the caption",
+         editedManifest([](nlohmann::json& e) { e["words"].back()[3] = 4294967296LL + 114; }),
+         "outside the caption"},
+        {"overlapping",
+         editedManifest([](nlohmann::json& e) { e["words"][1][0] = e["words"][0][0]; }), "overlap"},
+        {"not a word", editedManifest([](nlohmann::json& e) { e["words"][2] = "once"; }),
+         "not [start"},
     };
     for (const BadManifest& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +301,8 @@ TEST(ReadAlong, ABadManifestLogsOneLineAndLightsNothing) {
                 ASSERT_EQ(lit(), std::nullopt) << i;
             }
             // Page 2's entry is sound: a bad entry spoils only its own page.
-            if (c.logged != std::string("cannot open") && c.logged != std::string("not a narration manifest")) {
+            if (c.logged != std::string("cannot open") &&
+                c.logged != std::string("not a narration manifest")) {
                 tapOn(*s, page()->nextArrow);
                 s->wait(1.5);
                 EXPECT_NE(lit(), std::nullopt);
@@ -299,7 +320,8 @@ TEST(ReadAlong, ABadManifestLogsOneLineAndLightsNothing) {
 
 // Frames until the narration has ended; the director's time then.
 double playToEnd(Session& s) {
-    for (int guard = 0; audio().musicState() != eng::MusicState::Ended && guard < 60 * 60; ++guard) s.frames(1);
+    for (int guard = 0; audio().musicState() != eng::MusicState::Ended && guard < 60 * 60; ++guard)
+        s.frames(1);
     EXPECT_EQ(audio().musicState(), eng::MusicState::Ended);
     return s.dump()["time"].get<double>();
 }
@@ -312,7 +334,8 @@ TEST(AutoTurn, TurnsExactlyTheSetTimeAfterTheNarrationEndedAsTheNextArrowDoes) {
         ASSERT_TRUE(s->open(2));
         const double ended = playToEnd(*s);
         s->clearEvents();
-        while (s->eventsOf("scene.replace").empty() && s->dump()["time"].get<double>() < ended + after + 1)
+        while (s->eventsOf("scene.replace").empty() &&
+               s->dump()["time"].get<double>() < ended + after + 1)
             s->frames(1);
         const auto replaces = s->eventsOf("scene.replace");
         ASSERT_EQ(replaces.size(), 1u);
@@ -409,9 +432,17 @@ TEST(AutoTurn, NeverOnTheLastPageTheTitleOrWithNarrationOff) {
 
 TEST(ReadingOptions, TheEntriesClampWhatTheyAreGiven) {
     auto s = boot(1280, 800);
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    for (auto [given, kept] : std::vector<std::pair<double, double>>{
-             {5, 5}, {0, 0}, {-3, 0}, {600, 600}, {601, 600}, {1e300, 600}, {inf, 600}, {-inf, 0}, {nan, 0}}) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    for (auto [given, kept] : std::vector<std::pair<double, double>>{{5, 5},
+                                                                     {0, 0},
+                                                                     {-3, 0},
+                                                                     {600, 600},
+                                                                     {601, 600},
+                                                                     {1e300, 600},
+                                                                     {inf, 600},
+                                                                     {-inf, 0},
+                                                                     {nan, 0}}) {
         talvorinda_set_auto_turn(given);
         EXPECT_EQ(s->dump()["options"]["autoTurn"].get<double>(), kept) << given;
     }
@@ -421,7 +452,8 @@ TEST(ReadingOptions, TheEntriesClampWhatTheyAreGiven) {
     EXPECT_EQ(s->dump()["options"]["readAlong"], false);
 }
 
-// --- The caption's size ---------------------------------------------------------------------------
+// --- The caption's size
+// ---------------------------------------------------------------------------
 
 TEST(CaptionSize, WideWindowsKeepTheCaptionsShareOfThePage) {
     struct Case {
@@ -429,8 +461,8 @@ TEST(CaptionSize, WideWindowsKeepTheCaptionsShareOfThePage) {
         float fontSize;
     };
     const std::vector<Case> cases = {
-        {1280, 800, 1280.0f / 22}, {1024, 768, 1024.0f / 22}, {800, 600, 800.0f / 22}, {2560, 1600, 2560.0f / 22},
-        {2340, 1080, 1080 / 13.75f}, {2400, 1080, 1080 / 13.75f},
+        {1280, 800, 1280.0f / 22},  {1024, 768, 1024.0f / 22},   {800, 600, 800.0f / 22},
+        {2560, 1600, 2560.0f / 22}, {2340, 1080, 1080 / 13.75f}, {2400, 1080, 1080 / 13.75f},
     };
     double share1610 = 0;
     for (const Case& c : cases) {

@@ -9,7 +9,7 @@ namespace pixels {
 namespace {
 
 class LitLabelTest : public PixelTest {
-protected:
+  protected:
     // Two lines on white paper, black ink; `lit` lights a range or nothing.
     Frame drawText(std::optional<eng::CharRange> lit) {
         std::filesystem::create_directories(assets_ / "fonts");
@@ -50,7 +50,8 @@ TEST_F(LitLabelTest, TheLitWordAloneChangesColourAndNothingMoves) {
             ASSERT_EQ(inked(a), inked(b)) << x << "," << y;
             if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 3) continue;
             ASSERT_TRUE(b.b >= b.r && b.b >= b.g) << x << "," << y;
-            ASSERT_TRUE(x >= blueInk.minX - 1 && x <= blueInk.maxX && y >= blueInk.minY - 1 && y <= blueInk.maxY)
+            ASSERT_TRUE(x >= blueInk.minX - 1 && x <= blueInk.maxX && y >= blueInk.minY - 1 &&
+                        y <= blueInk.maxY)
                 << x << "," << y;
         }
     // The blue ink is the middle word of the upper line: between the other two words' ink.
@@ -62,7 +63,8 @@ TEST_F(LitLabelTest, TheLitWordAloneChangesColourAndNothingMoves) {
 }
 
 TEST_F(LitLabelTest, RangesThatDoNotFitTheTextLightNothing) {
-    for (eng::CharRange bad : {eng::CharRange{-1, 2}, eng::CharRange{4, 3}, eng::CharRange{10, 14}}) {
+    for (eng::CharRange bad :
+         {eng::CharRange{-1, 2}, eng::CharRange{4, 3}, eng::CharRange{10, 14}}) {
         Frame frame = drawText(bad);
         EXPECT_FALSE(label_->lit().has_value()) << bad.first << ".." << bad.last;
         EXPECT_EQ(frame.boxWhere(blue).count, 0);
