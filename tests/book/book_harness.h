@@ -104,6 +104,9 @@ Screen* screen() {
     return nullptr;
 }
 
+// The story page the director shows now (pages 1 to 28).
+inline talvorinda::StoryPage* page() { return screen<talvorinda::StoryPage>(); }
+
 // The first node named `name` below `node`, depth first.
 inline eng::Node* named(eng::Node* node, const std::string& name) {
     if (!node) return nullptr;
@@ -140,6 +143,9 @@ inline eng::Rect worldBox(const eng::Node* node) {
     return node->nodeToWorldTransform().applyToRect(
         {0, 0, node->contentSize().width, node->contentSize().height});
 }
+
+inline void tapAt(Session& s, eng::Vec2 p) { s.tap(p.x, p.y); }
+inline void tapOn(Session& s, const eng::Node* node) { tapAt(s, centreOf(node->boundingBox())); }
 
 // ---------------------------------------------------------------- scene dumps and events
 

@@ -75,10 +75,6 @@ std::string sizeName(const testing::TestParamInfo<WindowSize>& info) {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 }
 
-StoryPage* page() { return screen<StoryPage>(); }
-
-void tapAt(Session& s, eng::Vec2 p) { s.tap(p.x, p.y); }
-void tapOn(Session& s, const eng::Node* node) { tapAt(s, centreOf(node->boundingBox())); }
 
 // The one scene change the events show, checked for its target and transition.
 void expectReplace(const std::vector<nlohmann::json>& replaces, const std::string& to, const char* transition,

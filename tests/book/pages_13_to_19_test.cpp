@@ -119,8 +119,7 @@ TEST_P(Visits, CatStandsOnPage17WherePage16LeftHim) {
     session->wait(8);
     eng::Layer* page16 = screen();
     const eng::Rect before = named(page16, "cat")->boundingBox();
-    const eng::Vec2 arrow = centreOf(named(page16, "nextArrow")->boundingBox());
-    session->tap(arrow.x, arrow.y);
+    tapOn(*session, named(page16, "nextArrow"));
     session->wait(1.5);  // the page turn is over
     eng::Layer* page17 = screen();
     ASSERT_NE(page17, page16);

@@ -38,6 +38,8 @@ public final class JvmHostTest {
                 + args[4] + " Hz"))
             checks.finish();
         audio = new AudioPull(Integer.parseInt(args[4]));
+        // As an Android host does with the folder it unpacked the assets into and its data folder.
+        TalvorindaRenderer.nativeSetPaths(assets, System.getenv("XDG_DATA_HOME") + "/store.json");
         TalvorindaRenderer.nativeInit(W, H);
         run(30);
 
@@ -72,10 +74,32 @@ public final class JvmHostTest {
 
         titleButtons(calls);
 
+        // A surface of another shape (a split screen): the book keeps its size, with bars beside it.
+        HeadlessSurface.close();
+        HeadlessSurface.open(2 * W, H);
+        TalvorindaRenderer.nativeInit(2 * W, H);
+        TalvorindaRenderer.nativeSurfaceChanged(2 * W, H);
+        TalvorindaRenderer.nativeRender(0);
+        byte[] wide = HeadlessSurface.readPixels();
+        checks.expect(wide.length == 2 * W * H * 4 && isBlack(wide, 2 * W, 5, H / 2) && isBlack(wide, 2 * W, 2 * W - 5, H / 2)
+                && !isBlack(wide, 2 * W, W, H / 2), "a surface twice as wide letterboxes the book between two bars");
+
+        // The reading options' natives are bound (a missing one throws UnsatisfiedLinkError).
+        TalvorindaRenderer.nativeSetReadAlong(true);
+        TalvorindaRenderer.nativeSetAutoTurn(5.0);
+        TalvorindaRenderer.nativeSetAutoTurn(-1.0);
+        TalvorindaRenderer.nativeSetReadAlong(false);
+        TalvorindaRenderer.nativeRender(FRAME);
+
         audio.stop();
         checks.expect(audio.shortfalls() == 0, "every pull wrote all the frames it asked for: "
                 + audio.shortfalls() + " fell short");
         checks.finish();
+    }
+
+    static boolean isBlack(byte[] rgba, int width, int x, int y) {
+        int i = (y * width + x) * 4;
+        return rgba[i] == 0 && rgba[i + 1] == 0 && rgba[i + 2] == 0;
     }
 
     static void sameAsRunner(byte[] pixels, String file, String moment) throws IOException {
