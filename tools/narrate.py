@@ -452,6 +452,16 @@ def mp3_frame_length(header):
     return per_frame * kbits * 1000 // MP3_RATES[version][rate] + ((header[2] >> 1) & 1)
 
 
+def crc16(data):
+    """CRC-16 as the encoder's extension of the Info frame uses it (polynomial 0x8005, reflected)."""
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
 def add_length_header(path):
     """Puts an Info frame (frame count and byte count) before the audio of a CBR MP3, so that a
     player can tell a cut-off file from a complete one. lame writes none at our small bitrate: its
@@ -475,8 +485,14 @@ def add_length_header(path):
     # The same stream parameters as the audio, without padding or CRC.
     header = bytes([first[0], first[1] | 1, first[2] & ~2 & 0xFF, first[3]])
     size = mp3_frame_length(header)
-    body = b"Info" + (3).to_bytes(4, "big") + frames.to_bytes(4, "big") + (size + len(data)).to_bytes(4, "big")
-    tag = header + bytes(side_info) + body
+    total = size + len(data)
+    tag = header + bytes(side_info) + b"Info" + (3).to_bytes(4, "big") + frames.to_bytes(4, "big") + total.to_bytes(4, "big")
+    # The encoder's extension, with no delay or padding to trim: decoders that honour it (and
+    # those that honour only the Info frame) then all drop just their own decoding delay, so the
+    # sound starts at the same sample whichever decodes it.
+    tag += (b"LAME3.100" + bytes([0x01, 0]) + bytes(8) + bytes([0, 48]) + bytes(3) + bytes(4)
+            + total.to_bytes(4, "big") + crc16(data).to_bytes(2, "big"))
+    tag += crc16(tag).to_bytes(2, "big")
     tmp = path + ".tmp"
     with open(tmp, "wb") as f:
         f.write(tag + bytes(size - len(tag)) + data)
