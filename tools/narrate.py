@@ -6,7 +6,8 @@
 The captions come from the library through the runner's `captions` command. Each caption line is
 spoken on its own (English: Festival's HTS voice; Spanish: espeak-ng), trimmed, and the lines are
 joined with short pauses, so the start of every line is known exactly. Every file is evened out to
-one speech loudness and encoded as mono MP3 into assets/mfx/{en,es}/N.mp3; the two language
+one speech loudness and encoded as mono MP3, with an Info frame that declares its length (so a
+cut-off copy is told from a whole one), into assets/mfx/{en,es}/N.mp3; the two language
 announcements go to assets/mfx/idiomes/{0,1}.mp3. assets/mfx/manifest.json records, for each file,
 the text it speaks, its duration, the start time of each line, and when each word of the text is
 heard: "words": [[start, end, firstChar, lastChar], ...], a word being a blank-separated piece of
