@@ -58,8 +58,13 @@ names = [t["name"] for t in json.load(sys.stdin)["tests"]
          if not t.get("command") or emulator not in t["command"][0]]
 print("|".join(names))')
 say "x86-64 only: ${scripted//|/, }, the JVM host and JNI-under-a-VM tests"
-(cd build-arm64 && ctest --output-on-failure -j "$jobs" --timeout 900 ${scripted:+-E "^(${scripted})\$"})
+
+# Both halves run even when the first fails: together they tell more about what differs.
+status=0
+(cd build-arm64 && ctest --output-on-failure -j "$jobs" --timeout 900 ${scripted:+-E "^(${scripted})\$"}) || status=1
 
 rm -rf build-arm64/compare
 python3 tests/arm64/compare_builds.py --native build/bin/talvorinda-run \
-  --arm64 build-arm64/bin/talvorinda-run --out build-arm64/compare --screens "$screens" --jobs "$jobs"
+  --arm64 build-arm64/bin/talvorinda-run --out build-arm64/compare --screens "$screens" --jobs "$jobs" || status=1
+[ $status -eq 0 ] || say "FAILED: the arm64 build does not behave as the x86-64 one (see above)" >&2
+exit $status

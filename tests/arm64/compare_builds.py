@@ -257,11 +257,14 @@ def main():
                 problems.append("%s %s %s: mean difference %.3f of 255 (at most %g)" % (
                     size, lang, name, mean, MEAN_PIXEL_LIMIT))
 
-    print("arm64 against x86-64: %d dumps (%d byte-identical), %d event logs, %d shots (worst mean "
-          "difference %.3f of 255); screens %s at %s, %s" % (
-              dumps, identical, len(runs), shots, worst, args.screens, " and ".join(SIZES), "/".join(LANGUAGES)))
-    for problem in problems:
+    for problem in problems[:20]:
         print("DIFFERS", problem)
+    if len(problems) > 20:
+        print("DIFFERS ... and %d more (the runs are in %s)" % (len(problems) - 20, args.out))
+    print("arm64 against x86-64: %d dumps (%d byte-identical), %d event logs, %d shots (worst mean "
+          "difference %.3f of 255); screens %s at %s, %s: %s" % (
+              dumps, identical, len(runs), shots, worst, args.screens, " and ".join(SIZES), "/".join(LANGUAGES),
+              "%d differences" % len(problems) if problems else "the same"))
     return 1 if problems else 0
 
 
