@@ -31,8 +31,11 @@ done
 [ -f /lib/ld-linux-aarch64.so.1 ] || missing+=("the arm64 loader")
 if [ ${#missing[@]} -gt 0 ] || [ $setup_ok -eq 0 ]; then
   reason=$(grep -v '^[[:space:]]*$' "$setup_log" | tail -n 1 || true)
-  what="missing ${missing[*]}"
-  [ ${#missing[@]} -gt 0 ] || what="tools/setup.sh arm64 failed"
+  what="tools/setup.sh arm64 failed"
+  if [ ${#missing[@]} -gt 0 ]; then
+    what=$(printf '%s, ' "${missing[@]}")
+    what="missing ${what%, }"
+  fi
   say "FAILED: $what (setup said: ${reason:-nothing}; all of it in $setup_log)" >&2
   exit 1
 fi
@@ -51,13 +54,17 @@ cmake --build build-arm64 -j "$jobs"
 # start the program from a script (the runner's command line and monkey, its pictures, the window
 # player, the narration check) would need the kernel to run arm64 programs by itself, so they stay
 # x86-64 only, as do the JVM tests, which the cross build leaves out.
-scripted=$(cd build-arm64 && ctest --show-only=json-v1 | python3 -c '
+tests=$(cd build-arm64 && ctest --show-only=json-v1 | python3 -c '
 import json, sys
-emulator = "qemu-aarch64"
-names = [t["name"] for t in json.load(sys.stdin)["tests"]
-         if not t.get("command") or emulator not in t["command"][0]]
-print("|".join(names))')
-say "x86-64 only: ${scripted//|/, }, the JVM host and JNI-under-a-VM tests"
+tests = json.load(sys.stdin)["tests"]
+scripted = [t["name"] for t in tests if not t.get("command") or "qemu-aarch64" not in t["command"][0]]
+print(len(tests) - len(scripted), "|".join(scripted))')
+read -r emulated scripted <<<"$tests"
+if [ "$emulated" -eq 0 ]; then
+  say "FAILED: build-arm64 has no test that runs under qemu (is it configured with cmake/aarch64-linux-gnu.cmake?)" >&2
+  exit 1
+fi
+say "$emulated tests under qemu; x86-64 only: ${scripted//|/, }, the JVM host and JNI-under-a-VM tests"
 
 # Both halves run even when the first fails: together they tell more about what differs.
 status=0

@@ -20,7 +20,7 @@ import sys
 import zlib
 from concurrent.futures import ThreadPoolExecutor
 
-SIZES = ["1280x800", "1024x768"]  # 1024x768 lays the book out at 0.8, a scale that is not whole
+SIZES = ["1280x800", "1024x768"]  # 1024x768: 0.8 across, 0.96 down: no whole scale
 LANGUAGES = {"en": 0, "es": 1}
 MOMENTS = [0.5, 2.0, 6.0]  # seconds after a screen opens: entrances, mid-animation, settled
 SHOTS = {0: 1, 7: 1, 27: 1}  # screen: index of the moment that is also shot (page 27 mid-fireworks)
@@ -53,11 +53,14 @@ def parse_screens(text):
 
 
 def run_runner(command, size, store, events, script, log):
+    """None when the script ran to its end, otherwise what went wrong."""
     with open(log, "w") as err:
-        r = subprocess.run(command + ["--size", size, "--store", store, "--events", events, "-e", script],
-                           stdout=subprocess.DEVNULL, stderr=err, timeout=1800)
-    if r.returncode != 0:
-        raise RuntimeError("%s exited %d (see %s)" % (" ".join(command), r.returncode, log))
+        try:
+            r = subprocess.run(command + ["--size", size, "--store", store, "--events", events, "-e", script],
+                               stdout=subprocess.DEVNULL, stderr=err, timeout=1800)
+        except subprocess.TimeoutExpired:
+            return "did not finish in 30 minutes (see %s)" % log
+    return None if r.returncode == 0 else "the runner exited %d (see %s)" % (r.returncode, log)
 
 
 def processor(path):
@@ -74,10 +77,13 @@ def arrow_centre(native, size, folder):
     store, dump = os.path.join(folder, "probe-store.json"), os.path.join(folder, "probe.json")
     with open(store, "w") as f:
         f.write("{}\n")
-    run_runner([native], size, store, os.devnull, "open 7; wait 1; dump %s" % dump, os.path.join(folder, "probe.log"))
+    failed = run_runner([native], size, store, os.devnull, "open 7; wait 1; dump %s" % dump,
+                        os.path.join(folder, "probe.log"))
+    if failed:
+        sys.exit("compare_builds: finding page 7's arrow at %s: %s" % (size, failed))
     found = [n for n in walk(json.load(open(dump))["root"]) if n["name"] == "nextArrow"]
     if not found:
-        raise RuntimeError("page 7 has no nextArrow at %s" % size)
+        sys.exit("compare_builds: page 7 has no nextArrow at %s" % size)
     x, y, w, h = found[0]["worldBox"]
     return round(x + w / 2), round(y + h / 2)
 
@@ -204,9 +210,10 @@ def main():
 
     os.makedirs(args.out, exist_ok=True)
     arrows = {size: arrow_centre(args.native, size, args.out) for size in SIZES}
-    jobs = []
+    jobs, labels = [], []
     for build, command in builds.items():
         for size, lang in runs:
+            labels.append((build, size, lang))
             folder = os.path.join(args.out, build, size, lang)
             os.makedirs(folder, exist_ok=True)
             store = os.path.join(folder, "store.json")
@@ -216,16 +223,28 @@ def main():
             jobs.append((command, size, store, os.path.join(folder, "events.jsonl"), script,
                          os.path.join(folder, "runner.log")))
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for future in [pool.submit(run_runner, *job) for job in jobs]:
-            future.result()
+        outcomes = list(pool.map(lambda job: run_runner(*job), jobs))
 
-    problems, identical, dumps = [], 0, 0
+    # A run that stopped early (an arm64 crash is the likeliest) is a difference in itself.
+    problems, identical, dumps, logs = [], 0, 0, 0
+    broken = set()
+    for (build, size, lang), failed in zip(labels, outcomes):
+        if failed:
+            problems.append("%s %s %s: %s" % (build, size, lang, failed))
+            broken.add((size, lang))
     for size, lang in runs:
+        if (size, lang) in broken:
+            continue
         x86, arm = (os.path.join(args.out, b, size, lang) for b in builds)
         names = ["%02d-%d.json" % (s, i) for s in screens for i in range(len(MOMENTS))] + ["turn.json"]
         for name in names:
             dumps += 1
-            text_x86, text_arm = open(os.path.join(x86, name)).read(), open(os.path.join(arm, name)).read()
+            paths = [os.path.join(x86, name), os.path.join(arm, name)]
+            if not all(os.path.isfile(p) for p in paths):
+                problems.append("%s %s %s: not written by %s" % (size, lang, name, " and ".join(
+                    b for b, p in zip(builds, paths) if not os.path.isfile(p))))
+                continue
+            text_x86, text_arm = open(paths[0]).read(), open(paths[1]).read()
             if text_x86 == text_arm:
                 identical += 1
                 continue
@@ -233,6 +252,7 @@ def main():
             if found:
                 problems.append("%s %s %s: %s%s" % (size, lang, name, "; ".join(found[:3]),
                                                     " (and %d more)" % (len(found) - 3) if len(found) > 3 else ""))
+        logs += 1
         events_x86 = open(os.path.join(x86, "events.jsonl")).read().splitlines()
         events_arm = open(os.path.join(arm, "events.jsonl")).read().splitlines()
         if events_x86 != events_arm:
@@ -243,12 +263,16 @@ def main():
                 events_arm[at] if at < len(events_arm) else "(end)"))
 
     shots, worst = 0, 0.0
-    for size, lang in sorted(SHOT_RUNS):
+    for size, lang in sorted(SHOT_RUNS - broken):
         x86, arm = (os.path.join(args.out, b, size, lang) for b in builds)
         names = ["%02d.png" % s for s in sorted(SHOTS) if s in screens] + ["turn.png"]
         for name in names:
             shots += 1
-            mean = mean_difference(os.path.join(x86, name), os.path.join(arm, name))
+            paths = [os.path.join(x86, name), os.path.join(arm, name)]
+            if not all(os.path.isfile(p) for p in paths):
+                problems.append("%s %s %s: no shot" % (size, lang, name))
+                continue
+            mean = mean_difference(*paths)
             if mean is None:
                 problems.append("%s %s %s: the shots differ in size" % (size, lang, name))
                 continue
@@ -263,7 +287,7 @@ def main():
         print("DIFFERS ... and %d more (the runs are in %s)" % (len(problems) - 20, args.out))
     print("arm64 against x86-64: %d dumps (%d byte-identical), %d event logs, %d shots (worst mean "
           "difference %.3f of 255); screens %s at %s, %s: %s" % (
-              dumps, identical, len(runs), shots, worst, args.screens, " and ".join(SIZES), "/".join(LANGUAGES),
+              dumps, identical, logs, shots, worst, args.screens, " and ".join(SIZES), "/".join(LANGUAGES),
               "%d differences" % len(problems) if problems else "the same"))
     return 1 if problems else 0
 
