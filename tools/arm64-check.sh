@@ -50,25 +50,31 @@ toolchain=()
 cmake -S . -B build-arm64 -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORINDA_BENCH=OFF >/dev/null
 cmake --build build-arm64 -j "$jobs"
 
-# CTest runs a test's arm64 program through qemu when the test names it as its command; tests that
-# start the program from a script (the runner's command line and monkey, its pictures, the window
-# player, the narration check) would need the kernel to run arm64 programs by itself, so they stay
-# x86-64 only, as do the JVM tests, which the cross build leaves out.
+# CTest runs a test's arm64 program through qemu when the test names it as its command. Tests that
+# start a program themselves (from a script, or labelled host: the runner's command line, its
+# pictures and video, the window player) would need the kernel to run arm64 programs by itself, so
+# they stay x86-64 only, as do the JVM tests, which the cross build leaves out. The list is printed.
 tests=$(cd build-arm64 && ctest --show-only=json-v1 | python3 -c '
 import json, sys
+def labels(test):
+    for p in test.get("properties", []):
+        if p["name"] == "LABELS":
+            return p["value"]
+    return []
 tests = json.load(sys.stdin)["tests"]
-scripted = [t["name"] for t in tests if not t.get("command") or "qemu-aarch64" not in t["command"][0]]
-print(len(tests) - len(scripted), "|".join(scripted))')
-read -r emulated scripted <<<"$tests"
+native = [t["name"] for t in tests
+          if not t.get("command") or "qemu-aarch64" not in t["command"][0] or "host" in labels(t)]
+print(len(tests) - len(native), "|".join(native))')
+read -r emulated native <<<"$tests"
 if [ "$emulated" -eq 0 ]; then
   say "FAILED: build-arm64 has no test that runs under qemu (is it configured with cmake/aarch64-linux-gnu.cmake?)" >&2
   exit 1
 fi
-say "$emulated tests under qemu; x86-64 only: ${scripted//|/, }, the JVM host and JNI-under-a-VM tests"
+say "$emulated tests under qemu; x86-64 only: ${native//|/, }, the JVM host and JNI-under-a-VM tests"
 
 # Both halves run even when the first fails: together they tell more about what differs.
 status=0
-(cd build-arm64 && ctest --output-on-failure -j "$jobs" --timeout 900 ${scripted:+-E "^(${scripted})\$"}) || status=1
+(cd build-arm64 && ctest --output-on-failure -j "$jobs" --timeout 900 ${native:+-E "^(${native})\$"}) || status=1
 
 rm -rf build-arm64/compare
 python3 tests/arm64/compare_builds.py --native build/bin/talvorinda-run \

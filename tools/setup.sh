@@ -25,7 +25,9 @@ for extra in "$@"; do
     arm64) packages+=(g++-aarch64-linux-gnu qemu-user
                       libpng-dev:arm64 libfreetype-dev:arm64 libmpg123-dev:arm64
                       libegl-dev:arm64 libgles-dev:arm64 libegl-mesa0:arm64 libgl1-mesa-dri:arm64
-                      libgtest-dev:arm64 libsdl2-dev:arm64) ;;
+                      libgtest-dev:arm64 libsdl2-dev:arm64
+                      libavformat-dev:arm64 libavcodec-dev:arm64 libswscale-dev:arm64
+                      libswresample-dev:arm64 libavutil-dev:arm64) ;;
     *) echo "setup.sh: unknown extra '$extra' (art, voices, arm64)" >&2; exit 2 ;;
   esac
 done
