@@ -2,6 +2,7 @@
 // sounds that may overlap, both playing MP3 assets by their book path ("mfx/en/1.mp3"). Every call
 // is recorded in the event log; a missing or corrupt file is logged once and stays silent. Output
 // goes nowhere until a host installs the device backend, so headless runs keep the same timing.
+// While a screen is built unseen the channel calls do nothing.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,8 @@
 
 #include "engine/action/action_manager.h"
 #include "engine/core/event_log.h"
+#include "engine/core/unseen_build.h"
+#include "engine/image/texture_cache.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
 
@@ -39,6 +41,7 @@ void Director::runWithScene(Scene* scene) {
     EventLog::instance().record("scene.run", [&] { return nlohmann::json{{"to", scene->screenName()}}; });
     scene->onEnter();
     changed_ = true;
+    settled_ = true;
 }
 
 void Director::replaceScene(Scene* scene) {
@@ -71,6 +74,7 @@ void Director::startPendingChange() {
         if (running_) running_->onExit();
         running_ = next.scene;
         running_->onEnter();
+        settled_ = true;
         return;
     }
     next.scene->onEnter();
@@ -84,6 +88,23 @@ void Director::finishTransition() {
     transition_.reset();
     claimedTouches_.clear();
     changed_ = true;
+    settled_ = true;
+}
+
+void Director::lookAhead() {
+    TextureCache& cache = TextureCache::instance();
+    std::vector<RefPtr<Texture>> pictures;
+    if (neighbourBuilder_ && running_ && !isChangingScene()) {
+        cache.startRecording();
+        {
+            UnseenBuild unseen;
+            neighbourBuilder_(*running_);
+        }
+        // The unseen screens go at once; only their pictures stay.
+        AutoreleasePool::instance().drain();
+        pictures = cache.stopRecording();
+    }
+    cache.lookAhead(std::move(pictures));
 }
 
 void Director::updateNodes(Node* node, double dt) {
@@ -115,6 +136,11 @@ void Director::mainLoop(double dt) {
     if (drawsEveryFrame_) drawFrame();
     changed_ = false;
     AutoreleasePool::instance().drain();
+    // After the drain, so the released screen's nodes are gone and its pictures unused.
+    if (settled_) {
+        settled_ = false;
+        lookAhead();
+    }
 }
 
 void Director::drawFrame() {
@@ -202,6 +228,8 @@ void Director::reset() {
     changed_ = true;
     renderer_ = nullptr;
     drawsEveryFrame_ = true;
+    settled_ = false;
+    neighbourBuilder_ = nullptr;
     EventLog::instance().setClock(0, 0);
 }
 
