@@ -112,7 +112,7 @@ TEST_F(PixelTest, GpuCopyIsFreedWithItsTexture) {
     eng::TextureCache::instance().removeUnused();
     EXPECT_EQ(eng::TextureCache::instance().find("a.png"), nullptr);
     // A picture may be let go while no context is current: its name goes at the next frame.
-    renderer_->renderFrame(s, nullptr);
+    renderer_->renderFrame(scene(), nullptr);
     EXPECT_EQ(glIsTexture(name), GL_FALSE);
 }
 
