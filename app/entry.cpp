@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 
 #include "app/app_delegate.h"
 #include "app/flags.h"
@@ -7,18 +8,36 @@
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
+#include "engine/render/host_view.h"
 
 namespace {
 
-// Created once per process and never destroyed while it runs.
-std::unique_ptr<talvorinda::AppDelegate>& application() {
-    static std::unique_ptr<talvorinda::AppDelegate> app;
-    return app;
+// What the library holds for the life of the process: the application object, made on the first
+// surface and never destroyed, and the host's surface with the renderer.
+struct Library {
+    std::unique_ptr<talvorinda::AppDelegate> application;
+    eng::HostView view;
+    bool presentsOnlyChanges = false;
+    bool redrawNeeded = true;  // the surface's contents are not the current picture
+};
+
+Library& library() {
+    // Never destroyed: nodes and textures may still be released while the process exits.
+    static Library* instance = new Library();
+    return *instance;
 }
 
-eng::Touch touchAt(int id, float x, float y) {
-    // Hosts report pixels from the top; the book works in points from the bottom.
-    return {id, {x, eng::Director::instance().winSize().height - y}};
+// Hosts report surface pixels from the top; the book works in its own points from the bottom.
+std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
+    std::optional<eng::Letterbox::Point> p = library().view.toBook(x, y, clamp);
+    if (!p) return std::nullopt;
+    return eng::Touch{id, {p->x, eng::Director::instance().winSize().height - p->y}};
+}
+
+void draw() {
+    Library& lib = library();
+    eng::Director::instance().drawFrame();
+    if (lib.view.drewLastFrame()) lib.redrawNeeded = false;
 }
 
 }  // namespace
@@ -27,42 +46,76 @@ extern "C" {
 
 void talvorinda_surface_created(int width, int height) {
     eng::Director& director = eng::Director::instance();
+    Library& lib = library();
+    lib.redrawNeeded = true;
     if (!director.hasView()) {
         eng::GLView::shared().setFrameSize(static_cast<float>(width), static_cast<float>(height));
-        application() = std::make_unique<talvorinda::AppDelegate>();
-        application()->run();
+        lib.view.setBookSize(width, height);
+        lib.view.surfaceCreated(width, height);
+        director.setRenderer(&lib.view);
+        // Frames are drawn here, after the sound's share of the frame, not inside the director.
+        director.setDrawsEveryFrame(false);
+        lib.application = std::make_unique<talvorinda::AppDelegate>();
+        lib.application->run();
         return;
     }
     // The GL context was lost with the old surface: everything GL must be made again.
-    eng::FrameRenderer* renderer = director.renderer();
-    if (renderer) {
-        renderer->invalidateState();
-        renderer->reloadShaders();
-        renderer->reinitPrimitives();
-        renderer->reloadTextures();
-    }
+    lib.view.surfaceCreated(width, height);
+    lib.view.invalidateState();
+    lib.view.reloadShaders();
+    lib.view.reinitPrimitives();
+    lib.view.reloadTextures();
     eng::NotificationCenter::instance().post("event_come_to_foreground");
-    if (renderer) renderer->restoreDefaults();
+    lib.view.restoreDefaults();
 }
 
-void talvorinda_frame(double seconds) {
-    eng::Director::instance().mainLoop(seconds);
+void talvorinda_surface_changed(int width, int height) {
+    library().view.surfaceChanged(width, height);
+    library().redrawNeeded = true;
+}
+
+int talvorinda_frame(double seconds) {
+    eng::Director& director = eng::Director::instance();
+    if (!director.hasView()) return 0;  // no surface yet: nothing runs
+    director.mainLoop(seconds);
     eng::AudioEngine::instance().update(seconds);
+    Library& lib = library();
+    bool changed = director.lastFrameChanged() || lib.redrawNeeded;
+    if (!changed && lib.presentsOnlyChanges) return 0;
+    draw();
+    return changed ? 1 : 0;
 }
 
-void talvorinda_touch_began(int id, float x, float y) { eng::Director::instance().touchBegan(touchAt(id, x, y)); }
-void talvorinda_touch_moved(int id, float x, float y) { eng::Director::instance().touchMoved(touchAt(id, x, y)); }
-void talvorinda_touch_ended(int id, float x, float y) { eng::Director::instance().touchEnded(touchAt(id, x, y)); }
+void talvorinda_draw(void) {
+    if (eng::Director::instance().hasView()) draw();
+}
+
+void talvorinda_set_presents_only_changes(int on) { library().presentsOnlyChanges = on != 0; }
+
+void talvorinda_touch_began(int id, float x, float y) {
+    if (auto touch = touchAt(id, x, y, false)) eng::Director::instance().touchBegan(*touch);
+}
+void talvorinda_touch_moved(int id, float x, float y) {
+    if (auto touch = touchAt(id, x, y, true)) eng::Director::instance().touchMoved(*touch);
+}
+void talvorinda_touch_ended(int id, float x, float y) {
+    if (auto touch = touchAt(id, x, y, true)) eng::Director::instance().touchEnded(*touch);
+}
 void talvorinda_touch_cancelled(int id, float x, float y) {
-    eng::Director::instance().touchCancelled(touchAt(id, x, y));
+    if (auto touch = touchAt(id, x, y, true)) eng::Director::instance().touchCancelled(*touch);
 }
 
 void talvorinda_pause(void) {
-    if (application()) application()->applicationDidEnterBackground();
+    if (library().application) library().application->applicationDidEnterBackground();
 }
 
 void talvorinda_resume(void) {
-    if (application()) application()->applicationWillEnterForeground();
+    if (library().application) library().application->applicationWillEnterForeground();
+    library().redrawNeeded = true;
+}
+
+int talvorinda_audio_render(int16_t* out, int frames, int sampleRate) {
+    return eng::AudioEngine::instance().render(out, frames, sampleRate);
 }
 
 }  // extern "C"
@@ -70,8 +123,12 @@ void talvorinda_resume(void) {
 namespace talvorinda {
 
 void resetProcess() {
+    Library& lib = library();
     eng::Director::instance().reset();
-    application().reset();
+    lib.application.reset();
+    lib.view.reset();
+    lib.presentsOnlyChanges = false;
+    lib.redrawNeeded = true;
     eng::TextureCache::instance().clear();
     eng::AudioEngine::instance().reset();
     resetFlags();

@@ -1,6 +1,14 @@
 // The JNI face of the library: thin natives of the host's renderer class, each calling the
-// platform-neutral entry of talvorinda.h.
+// platform-neutral entry of talvorinda.h. All run on the host's GL thread except
+// nativeAudioRender, which the host's audio thread (an AudioTrack writer) calls.
 #include <jni.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
 
 #include "app/talvorinda.h"
 #include "engine/jni/jni_support.h"
@@ -18,6 +26,27 @@ JNIEXPORT void JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeIni
 
 JNIEXPORT void JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeRender(JNIEnv*, jobject, jdouble seconds) {
     talvorinda_frame(seconds);
+}
+
+// `frames` stereo frames into `out`; returns the frames written. A bad array writes nothing.
+JNIEXPORT jint JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeAudioRender(JNIEnv* env, jobject,
+                                                                                       jshortArray out, jint frames,
+                                                                                       jint sampleRate) {
+    jsize length = out ? env->GetArrayLength(out) : 0;
+    if (!out || frames <= 0 || static_cast<long long>(frames) * 2 > length) {
+        // Once: a host that keeps calling wrongly from its audio loop would flood the log.
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            eng::logWarning("nativeAudioRender: " + std::to_string(frames) + " stereo frames do not fit " +
+                            (out ? "an array of " + std::to_string(length) + " shorts" : std::string("a null array")) +
+                            "; nothing written");
+        return 0;
+    }
+    thread_local std::vector<std::int16_t> pcm;
+    pcm.resize(static_cast<std::size_t>(frames) * 2);
+    int written = talvorinda_audio_render(pcm.data(), frames, sampleRate);
+    if (written > 0) env->SetShortArrayRegion(out, 0, written * 2, pcm.data());
+    return written;
 }
 
 JNIEXPORT void JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeTouchesBegin(JNIEnv*, jobject, jint id,

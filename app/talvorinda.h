@@ -1,30 +1,61 @@
 /* The library's platform-neutral entries. Every host calls these: the Android activity through the
- * JNI natives, the desktop window player, the headless runner and the JVM test host. All of them
- * run on the one thread that draws. Touch positions are surface pixels, origin upper left. */
+ * JNI natives, the desktop window player, the headless runner and the JVM test host.
+ *
+ * Threads: every entry runs on the one thread that draws (the host's GL thread), except
+ * talvorinda_audio_render, which the host's audio thread calls.
+ * Touch positions are surface pixels, origin upper left.
+ *
+ * Drawing: the library owns its OpenGL ES 2.0 renderer. It draws into whatever framebuffer is bound
+ * on the calling thread while the host's GL context is current, and draws nothing (the clock still
+ * runs) while no context is current. A host that presents after every frame (a GLSurfaceView in
+ * continuous mode) just calls talvorinda_frame: each call leaves a complete frame. A host that may
+ * keep the screen as it is (a window that keeps its contents, a GLSurfaceView rendering when dirty)
+ * calls talvorinda_set_presents_only_changes(1) once; talvorinda_frame then draws only when the
+ * picture changed and returns 1 exactly then, so the host presents only those frames. */
 #pragma once
+
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The drawing surface exists (again): the first call starts the book, later ones reload GL state. */
+/* The drawing surface exists (again), with the host's GL context current: the first call starts the
+ * book at this size (the book's window size for the life of the process) and makes the renderer;
+ * later ones follow a lost context (every GL object made again) and take the new size. */
 void talvorinda_surface_created(int width, int height);
-/* One frame of `seconds` (the real frame time, or 1/60 headless). */
-void talvorinda_frame(double seconds);
+/* The surface changed size: the book keeps its own, scaled to fit and centred (bars around it). */
+void talvorinda_surface_changed(int width, int height);
+/* One frame of `seconds` (the real frame time, or 1/60 headless): advances the book, then draws.
+ * Returns 1 when the picture changed since the frame before (present it), 0 when it did not. */
+int talvorinda_frame(double seconds);
+/* Draws the current picture again without advancing time (a window exposed, a screenshot). */
+void talvorinda_draw(void);
+/* 1: the host may skip presenting, so unchanged frames are not drawn at all. 0 (the default): every
+ * talvorinda_frame draws a complete frame. */
+void talvorinda_set_presents_only_changes(int on);
+
 void talvorinda_touch_began(int id, float x, float y);
 void talvorinda_touch_moved(int id, float x, float y);
 void talvorinda_touch_ended(int id, float x, float y);
 void talvorinda_touch_cancelled(int id, float x, float y);
-/* The activity goes to the background / comes back. */
+/* The activity goes to the background / comes back. The library makes no sound call here: a host
+ * that stops its audio device simply stops pulling, and every sound holds its place. */
 void talvorinda_pause(void);
 void talvorinda_resume(void);
+
+/* The host's audio thread: fills `out` with `frames` frames of interleaved stereo 16-bit PCM at
+ * `sampleRate` Hz (8000 to 192000) and returns the frames written: silence where nothing plays,
+ * 0 (and one log line) for a null buffer, frames <= 0 or another rate. Never blocks on decoding.
+ * Until the first call, sound runs on the frames' simulated time and nobody hears it. */
+int talvorinda_audio_render(int16_t* out, int frames, int sampleRate);
 
 #ifdef __cplusplus
 }
 
 namespace talvorinda {
-/* Forgets the running book as if the process ended: flags, screens, clock, caches. For the headless
- * runner and tests, which start several "processes" in one. */
+/* Forgets the running book as if the process ended: flags, screens, clock, caches, renderer. For
+ * the headless runner and tests, which start several "processes" in one. */
 void resetProcess();
 }  // namespace talvorinda
 #endif

@@ -73,17 +73,21 @@ Book& book(int width, int height) {
         b.width = width;
         b.height = height;
     }
+    // The library makes its renderer on the first picture drawn in the screen's context.
+    b.screen->frame();
     b.screen->makeCurrent();
-    b.screen->attach();
     return b;
 }
 
 // Screen n after three seconds, as the page renders show it, with its pictures on the GPU.
 void showScreen(Book& b, int n, eng::DrawList& list) {
+    // Time passes with no context current, so the library draws nothing meanwhile.
+    b.screen->release();
     b.session->open(n);
     b.session->wait(3);
+    b.screen->makeCurrent();
     eng::GlRenderer::collect(eng::Director::instance().runningScene(), list);
-    b.screen->renderer().drawToScreen(list);
+    b.screen->renderer()->drawToScreen(list);
     glFinish();
 }
 
@@ -101,7 +105,7 @@ void BM_Frame(benchmark::State& state) {
     Book& b = book(w, h);
     eng::DrawList list;
     showScreen(b, n, list);
-    eng::GlRenderer& renderer = b.screen->renderer();
+    eng::GlRenderer& renderer = *b.screen->renderer();
     eng::Director& director = eng::Director::instance();
     double cpu = 0, gl = 0;
     long frames = 0;
@@ -249,6 +253,7 @@ struct BuildFigures {
 // Every page built and put in place, first with an empty texture cache, then again with it full.
 void BM_PageBuild(benchmark::State& state) {
     Book& b = book(1280, 800);
+    b.screen->release();  // builds only: no context, so the library draws nothing
     for (auto _ : state) {
         double cold = 0, warm = 0, coldMax = 0, warmMax = 0;
         for (int n = 1; n <= 28; ++n) {

@@ -1,8 +1,9 @@
 #include "engine/audio/audio_engine.h"
 
+#include <cmath>
 #include <filesystem>
 
-#include "engine/audio/audio_backend.h"
+#include "engine/audio/host_output.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/mp3_stream.h"
 #include "engine/core/asset_path.h"
@@ -13,6 +14,10 @@
 namespace eng {
 
 namespace {
+
+constexpr std::size_t kSimulatedChunkFrames = 1024;
+constexpr int kLowestHostRate = 8000;
+constexpr int kHighestHostRate = 192000;
 
 void reportMissing(const std::string& assetPath, const std::string& reason) {
     logWarning("audio: missing sound \"" + assetPath + "\" (" + reason + ")");
@@ -52,41 +57,38 @@ AudioEngine& AudioEngine::instance() {
 }
 
 AudioEngine::AudioEngine()
-    : mixer_(std::make_unique<Mixer>()), backend_(std::make_unique<SilentBackend>(*mixer_)) {}
+    : mixer_(std::make_unique<Mixer>()), hostOutput_(std::make_unique<HostOutput>(*mixer_)),
+      scratch_(kSimulatedChunkFrames * kOutputChannels) {}
 
-// The backend goes first: a device callback may still be pulling from the mixer.
-AudioEngine::~AudioEngine() { backend_.reset(); }
-
-void AudioEngine::install(std::unique_ptr<AudioBackend> backend, bool device) {
-    backend_.reset();
-    mixer_->stopMusic();
-    mixer_->stopEffects();
-    backend_ = std::move(backend);
-    deviceOutput_ = device;
-    if (outputPaused_) backend_->setPaused(true);
-}
+AudioEngine::~AudioEngine() = default;
 
 void AudioEngine::reset() {
+    mixer_->stopMusic();
+    mixer_->stopEffects();
+    mixer_->takeFaults();
+    hostPulls_ = false;
     outputPaused_ = false;
-    install(std::make_unique<SilentBackend>(*mixer_), false);
+    owedFrames_ = 0;
     musicFile_.clear();
 }
 
-void AudioEngine::useSilentOutput() {
-    if (!deviceOutput_) return;
-    install(std::make_unique<SilentBackend>(*mixer_), false);
-}
-
-bool AudioEngine::useDeviceOutput() {
-    if (deviceOutput_) return true;
-    std::string problem;
-    std::unique_ptr<DeviceBackend> device = DeviceBackend::open(*mixer_, problem);
-    if (!device) {
-        logWarning("audio: no output device (" + problem + "), staying silent");
-        return false;
+int AudioEngine::render(std::int16_t* out, int frames, int sampleRate) {
+    if (!out || frames <= 0 || sampleRate < kLowestHostRate || sampleRate > kHighestHostRate) {
+        // Once per kind of mistake: a host that keeps calling wrongly would flood the log.
+        static std::atomic<bool> saidBuffer{false}, saidRate{false};
+        if ((!out || frames <= 0) && !saidBuffer.exchange(true))
+            logWarning("audio: the host asked for " + std::to_string(frames) + " frames into " +
+                       (out ? "a buffer" : "no buffer") + "; nothing written");
+        else if (out && frames > 0 && !saidRate.exchange(true))
+            logWarning("audio: the host asked for " + std::to_string(sampleRate) + " Hz; rates from " +
+                       std::to_string(kLowestHostRate) + " to " + std::to_string(kHighestHostRate) +
+                       " Hz play, nothing written");
+        return 0;
     }
-    install(std::move(device), true);
-    return true;
+    std::lock_guard lock(renderMutex_);
+    hostPulls_ = true;
+    hostOutput_->render(out, static_cast<std::size_t>(frames), sampleRate, outputPaused_.load());
+    return frames;
 }
 
 std::unique_ptr<Mp3Stream> AudioEngine::openAsset(const std::string& assetPath) {
@@ -140,18 +142,26 @@ void AudioEngine::playEffect(const std::string& assetPath) {
 
 int AudioEngine::effectsPlaying() const { return mixer_->effectsPlaying(); }
 
-void AudioEngine::pauseOutput() {
-    outputPaused_ = true;
-    backend_->setPaused(true);
-}
+void AudioEngine::pauseOutput() { outputPaused_ = true; }
+void AudioEngine::resumeOutput() { outputPaused_ = false; }
 
-void AudioEngine::resumeOutput() {
-    outputPaused_ = false;
-    backend_->setPaused(false);
+void AudioEngine::simulate(double seconds) {
+    if (outputPaused_ || !std::isfinite(seconds) || seconds <= 0) return;
+    owedFrames_ += seconds * kOutputRate;
+    double whole = std::floor(owedFrames_);
+    owedFrames_ -= whole;
+    auto remaining = static_cast<std::size_t>(whole);
+    while (remaining > 0) {
+        std::size_t frames = std::min(remaining, kSimulatedChunkFrames);
+        mixer_->decodeAhead();
+        mixer_->mix(scratch_.data(), frames);
+        remaining -= frames;
+    }
 }
 
 void AudioEngine::update(double dt) {
-    backend_->advance(dt);
+    if (!hostPulls_) simulate(dt);
+    mixer_->decodeAhead();
     reportFaults();
 }
 

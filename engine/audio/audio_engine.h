@@ -1,19 +1,25 @@
 // The engine's sound: a music channel for one narration at a time and an effect channel for short
 // sounds that may overlap, both playing MP3 assets by their book path ("mfx/en/1.mp3"). Every call
-// is recorded in the event log; a missing or corrupt file is logged once and stays silent. Output
-// goes nowhere until a host installs the device backend, so headless runs keep the same timing.
+// is recorded in the event log; a missing or corrupt file is logged once and stays silent.
+// It opens no device: the host pulls the mix (`render`) on its own audio thread. Until a host
+// pulls, sound plays on simulated time, so headless runs and tests see sounds start and end on
+// time and hear nothing. Decoding always happens on the drawing thread (`update`), ahead of need.
 // While a screen is built unseen the channel calls do nothing.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace eng {
 
 enum class MusicState { Stopped, Playing, Paused, Ended };
 
-class AudioBackend;  // where decoded samples go: SDL2's audio device, or nowhere (silent)
+class HostOutput;
 class Mixer;
 class Mp3Stream;
 
@@ -21,12 +27,15 @@ class AudioEngine {
 public:
     static AudioEngine& instance();
 
-    // Silent by default (headless runs, tests). The window player and Android host install the
-    // device backend. Switching backends stops what plays.
-    void useSilentOutput();
-    bool useDeviceOutput();  // SDL2 audio device; false (and one log line) when none can be opened
-    // Silent output and nothing played yet, as in a fresh process.
+    // Simulated time and nothing played yet, as in a fresh process.
     void reset();
+
+    // The host's audio thread: `frames` frames of interleaved stereo 16-bit PCM at `sampleRate`
+    // (8000 to 192000 Hz). The first call hands the output to the host: from then on sound moves
+    // only as the host pulls, so a host that stops pulling (in the background) holds every sound
+    // where it was. Returns the frames written, 0 (and one log line) for bad arguments.
+    int render(std::int16_t* out, int frames, int sampleRate);
+    bool hostPulls() const { return hostPulls_.load(); }
 
     // Music channel: one narration at a time. playMusic always starts the file from its beginning
     // (a new play, never a resume) and replaces whatever played. Played once, not looped.
@@ -41,12 +50,12 @@ public:
     void playEffect(const std::string& assetPath);
     int effectsPlaying() const;
 
-    // Host pause/resume of the output device (app in background); no event, not a channel call.
+    // Host pause/resume of the output (app in background); no event, not a channel call. While
+    // paused, simulated time consumes nothing and `render` gives silence.
     void pauseOutput();
     void resumeOutput();
 
-    // Advances the silent backend by dt seconds of decoding (the director calls this each frame
-    // with its frame time; the device backend ignores it as SDL pulls samples itself).
+    // Each frame on the drawing thread: decodes ahead, and on simulated time plays dt seconds.
     void update(double dt);
 
     // Duration of an MP3 asset in seconds (decoding or scanning the whole file), or nothing.
@@ -58,16 +67,19 @@ private:
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
 
-    // Switches to `backend` after silencing both channels.
-    void install(std::unique_ptr<AudioBackend> backend, bool device);
     // The stream for an asset, or nothing after logging and recording why it cannot play.
     std::unique_ptr<Mp3Stream> openAsset(const std::string& assetPath);
     void reportFaults();
 
+    void simulate(double seconds);
+
     std::unique_ptr<Mixer> mixer_;
-    std::unique_ptr<AudioBackend> backend_;
-    bool deviceOutput_ = false;
-    bool outputPaused_ = false;
+    std::unique_ptr<HostOutput> hostOutput_;
+    std::atomic<bool> hostPulls_{false};
+    std::atomic<bool> outputPaused_{false};
+    std::mutex renderMutex_;     // one puller at a time
+    double owedFrames_ = 0;      // simulated time: the fraction of a frame carried between calls
+    std::vector<float> scratch_;
     std::string musicFile_;
 };
 

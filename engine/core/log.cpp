@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace eng {
 
@@ -19,7 +20,15 @@ const char* levelName(LogLevel level) {
 }
 }  // namespace
 
+// The host's audio thread may log too, so lines never interleave and the sink is never swapped
+// while it writes.
+std::mutex& logMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 void logLine(LogLevel level, const std::string& message) {
+    std::lock_guard lock(logMutex());
     if (currentSink()) {
         currentSink()(level, message);
         return;
@@ -28,6 +37,7 @@ void logLine(LogLevel level, const std::string& message) {
 }
 
 LogSink setLogSink(LogSink sink) {
+    std::lock_guard lock(logMutex());
     LogSink previous = std::move(currentSink());
     currentSink() = std::move(sink);
     return previous;

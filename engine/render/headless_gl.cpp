@@ -209,6 +209,29 @@ void HeadlessGl::makeCurrent() const {
     std::string why;
     EGLSurface draw = surface_ ? static_cast<EGLSurface>(surface_) : EGL_NO_SURFACE;
     eglMakeCurrent(surfacelessDisplay(why), draw, draw, static_cast<EGLContext>(context_));
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+void HeadlessGl::release() const {
+    std::string why;
+    eglMakeCurrent(surfacelessDisplay(why), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+Image HeadlessGl::readPixels() const {
+    Image image;
+    image.width = width_;
+    image.height = height_;
+    image.rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
+    if (image.rgba.empty()) return image;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<std::uint8_t> upsideDown(image.rgba.size());
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, upsideDown.data());
+    const std::size_t row = static_cast<std::size_t>(width_) * 4;
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(&image.rgba[static_cast<std::size_t>(y) * row],
+                    &upsideDown[static_cast<std::size_t>(height_ - 1 - y) * row], row);
+    return image;
 }
 
 void HeadlessGl::close() {

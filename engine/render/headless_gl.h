@@ -1,10 +1,12 @@
 // A GLES2 context without any display, for the headless runner, tests and benchmarks: EGL on Mesa's
 // surfaceless platform, drawing into a pbuffer when the driver offers one, else into a framebuffer
-// object of the same size. Create one, then point GlRenderer::setScreenFramebuffer at framebuffer().
+// object of the same size, bound whenever the context is made current.
 // Failures are one log line and a null result, never a crash.
 #pragma once
 
 #include <memory>
+
+#include "engine/image/image.h"
 
 namespace eng {
 
@@ -29,7 +31,12 @@ public:
     // Throws the context away and makes a new one, as when a phone's drawing surface is re-created:
     // every GL object name the renderer held is gone.
     bool recreate(int width, int height);
+    // Makes the context current on this thread with its surface bound as the framebuffer.
     void makeCurrent() const;
+    // Leaves no context current on this thread (the library then draws nothing).
+    void release() const;
+    // The surface's pixels, top row first, as RGBA.
+    Image readPixels() const;
 
 private:
     HeadlessGl() = default;

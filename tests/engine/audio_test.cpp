@@ -1,8 +1,10 @@
 // The audio engine against real MP3s made at build time (tones at several rates and channel
 // counts) and against broken files made here: timing on the silent backend, replay and pause,
-// missing and corrupt assets, the events of every call, and the SDL device under the dummy driver.
+// missing and corrupt assets, the events of every call, and a host pulling the mix, also from a thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -49,22 +51,6 @@ std::vector<std::string> kindsOf(const eng::EventRecorder& recorder) {
     return kinds;
 }
 
-// Sets SDL's audio driver for one test and puts the previous choice back.
-class AudioDriverChoice {
-public:
-    explicit AudioDriverChoice(const char* driver) {
-        if (const char* previous = std::getenv("SDL_AUDIODRIVER")) previous_ = previous;
-        setenv("SDL_AUDIODRIVER", driver, 1);
-    }
-    ~AudioDriverChoice() {
-        if (previous_) setenv("SDL_AUDIODRIVER", previous_->c_str(), 1);
-        else unsetenv("SDL_AUDIODRIVER");
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
-
 // Every test starts silent, with nothing playing and the fixtures as the asset folder; broken
 // files go to a folder of this process's own, so parallel runs never share one.
 class AudioTest : public ::testing::Test {
@@ -76,16 +62,14 @@ protected:
         fs::copy(kFixtures, scratch_ / "fixtures");
         eng::setAssetRoot(scratch_.string());
         previousSink_ = eng::setLogSink([this](eng::LogLevel, const std::string& line) { logs_.push_back(line); });
-        audio().useSilentOutput();
-        audio().resumeOutput();
-        audio().stopAllEffects();
+        audio().reset();
         audio().playMusic("");  // a file that cannot play leaves the music channel stopped
         logs_.clear();
         recorder_.emplace();
     }
     void TearDown() override {
         recorder_.reset();
-        audio().useSilentOutput();
+        audio().reset();
         eng::setLogSink(previousSink_);
         fs::remove_all(scratch_);
     }
@@ -212,7 +196,7 @@ TEST_F(AudioTest, EveryCallIsRecordedAndNothingElse) {
     audio().pauseOutput();
     audio().resumeOutput();
     audio().update(kFrame);
-    audio().useSilentOutput();
+    (void)audio().render(nullptr, 0, 0);
     (void)audio().musicState();
     (void)audio().effectsPlaying();
     (void)AudioEngine::duration("fixtures/blip.mp3");
@@ -324,44 +308,116 @@ TEST_F(AudioTest, DecodedToneKeepsItsPitchAtTheOutputRate) {
     }
 }
 
-TEST_F(AudioTest, DeviceOutputPlaysUnderTheDummyDriver) {
-    AudioDriverChoice driver("dummy");
-    ASSERT_TRUE(audio().useDeviceOutput());
-    EXPECT_TRUE(audio().useDeviceOutput());  // already there: keeps playing what plays
-    audio().playMusic("fixtures/tone44k_mono.mp3");
-    audio().playEffect("fixtures/blip.mp3");
-    audio().update(10.0);  // SDL pulls on its own; simulated time does not decode here
-    EXPECT_LT(audio().musicPosition(), 1.0);
-    auto start = std::chrono::steady_clock::now();
-    while (audio().musicState() == MusicState::Playing &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        audio().update(kFrame);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// A host pulling in step with the frames, as a phone's audio thread roughly does: the mix it gets
+// is the file at the host's rate, the music ends when the host has pulled all of it and not
+// before, and simulated time no longer moves anything.
+TEST_F(AudioTest, HostPullPlaysTheMixAtTheHostsRate) {
+    for (int rate : {44100, 48000, 22050}) {
+        SCOPED_TRACE(rate);
+        audio().reset();
+        audio().playMusic("fixtures/tone44k_mono.mp3");
+        std::vector<std::int16_t> pcm;
+        std::vector<std::int16_t> chunk(2 * 800);
+        int pulled = 0;
+        while (audio().musicState() == MusicState::Playing && pulled < rate * 3) {
+            int frames = rate / 60;
+            ASSERT_EQ(audio().render(chunk.data(), frames, rate), frames);
+            pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + frames * 2);
+            pulled += frames;
+            audio().update(kFrame);
+        }
+        EXPECT_TRUE(audio().hostPulls());
+        EXPECT_EQ(audio().musicState(), MusicState::Ended);
+        EXPECT_NEAR(static_cast<double>(pulled) / rate, 1.5, 0.05);
+        // One second from 0.2 s on: a 440 Hz tone stays 440 Hz at any host rate.
+        int crossings = 0;
+        for (int i = rate / 5 + 1; i < rate / 5 + rate; ++i)
+            if (pcm[(i - 1) * 2] < 0 && pcm[i * 2] >= 0) ++crossings;
+        EXPECT_NEAR(crossings, 440, 3);
+        EXPECT_EQ(pcm[rate / 2 * 2], pcm[rate / 2 * 2 + 1]);
+        // Once the host pulls, simulated time plays nothing.
+        audio().playMusic("fixtures/tone44k_mono.mp3");
+        advance(2.0);
+        EXPECT_EQ(audio().musicState(), MusicState::Playing);
+        EXPECT_DOUBLE_EQ(audio().musicPosition(), 0);
     }
-    EXPECT_EQ(audio().musicState(), MusicState::Ended);
-    EXPECT_NEAR(audio().musicPosition(), 1.5, 0.01);
-    EXPECT_EQ(audio().effectsPlaying(), 0);
+}
 
+// What the host hears follows the channel calls at once: a pause or a new file is heard in the
+// very next pull, and a host that pauses its output hears silence and holds every sound.
+TEST_F(AudioTest, HostPullFollowsPauseAndReplacementAtOnce) {
+    std::vector<std::int16_t> chunk(2 * 1024);
+    auto loudest = [&](int frames) {
+        int peak = 0;
+        EXPECT_EQ(audio().render(chunk.data(), frames, 44100), frames);
+        for (int i = 0; i < frames * 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(chunk[i])));
+        return peak;
+    };
     audio().playMusic("fixtures/tone44k_mono.mp3");
-    audio().pauseOutput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a callback may be finishing
+    for (int i = 0; i < 20; ++i) {
+        loudest(735);
+        audio().update(kFrame);
+    }
+    EXPECT_GT(loudest(735), 10000);
+    audio().pauseMusic();
+    EXPECT_EQ(loudest(735), 0);
+    audio().playMusic("fixtures/tone44k_mono.mp3");
+    audio().update(kFrame);
+    EXPECT_GT(loudest(1024), 1000);
     double held = audio().musicPosition();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    audio().pauseOutput();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(loudest(1024), 0);
     EXPECT_DOUBLE_EQ(audio().musicPosition(), held);
     audio().resumeOutput();
-    audio().playEffect("fixtures/blip.mp3");
-    audio().useSilentOutput();  // switching stops what plays
-    EXPECT_EQ(audio().musicState(), MusicState::Stopped);
-    EXPECT_EQ(audio().effectsPlaying(), 0);
+    EXPECT_GT(loudest(1024), 1000);
+    EXPECT_NEAR(audio().musicPosition(), held + 1024.0 / 44100, 1e-9);
+}
+
+// A real audio thread pulling while the drawing thread starts, replaces and stops sounds: nothing
+// is torn (the sanitizer build watches), and the pulled position only ever moves forward.
+TEST_F(AudioTest, AnAudioThreadPullsWhileTheDrawingThreadPlays) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> pulls{0};
+    std::thread puller([&] {
+        std::vector<std::int16_t> chunk(2 * 256);
+        while (!stop) {
+            audio().render(chunk.data(), 256, 48000);
+            ++pulls;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    int round = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        switch (round++ % 5) {
+        case 0: audio().playMusic("fixtures/tone22k_mono.mp3"); break;
+        case 1: audio().playEffect("fixtures/blip.mp3"); break;
+        case 2: audio().pauseMusic(); break;
+        case 3: audio().stopAllEffects(); break;
+        default: audio().playMusic("fixtures/tone48k_stereo.mp3"); break;
+        }
+        for (int i = 0; i < 3; ++i) {
+            audio().update(kFrame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    stop = true;
+    puller.join();
+    EXPECT_GT(pulls.load(), 100);
     EXPECT_TRUE(logs_.empty());
 }
 
-TEST_F(AudioTest, NoDeviceFallsBackToSilenceWithOneLine) {
-    AudioDriverChoice driver("no-such-driver");
+// Bad pulls write nothing, return 0, say so once per kind, and do not hand the output to the host.
+TEST_F(AudioTest, BadPullsWriteNothingAndSaySoOnce) {
+    std::vector<std::int16_t> chunk(2 * 64, 7);
+    EXPECT_EQ(audio().render(nullptr, 64, 44100), 0);
+    EXPECT_EQ(audio().render(chunk.data(), 0, 44100), 0);
+    EXPECT_EQ(audio().render(chunk.data(), -5, 44100), 0);
+    for (int rate : {0, -44100, 7999, 192001}) EXPECT_EQ(audio().render(chunk.data(), 64, rate), 0) << rate;
+    EXPECT_TRUE(std::all_of(chunk.begin(), chunk.end(), [](std::int16_t v) { return v == 7; }));
+    EXPECT_FALSE(audio().hostPulls());
+    EXPECT_LE(logs_.size(), 2u);
     audio().playMusic("fixtures/tone44k_mono.mp3");
-    EXPECT_FALSE(audio().useDeviceOutput());
-    EXPECT_EQ(logs_.size(), 1u);
-    EXPECT_EQ(audio().musicState(), MusicState::Playing);  // nothing was switched
     advance(2.0);
     EXPECT_EQ(audio().musicState(), MusicState::Ended);
 }

@@ -1,12 +1,12 @@
-// The window player's letterbox: the book keeps its size and shape in any window, and a touch on
-// the window lands on the book point under it, or nowhere when it falls on a bar.
+// The letterbox: the book keeps its size and shape on any surface, and a touch on
+// the surface lands on the book point under it, or nowhere when it falls on a bar.
 #include <gtest/gtest.h>
 
-#include "hosts/desktop/player/letterbox.h"
+#include "engine/render/letterbox.h"
 
 namespace {
 
-using talvorinda::player::Letterbox;
+using eng::Letterbox;
 
 TEST(Letterbox, FitsCentredAndMapsTouchesBack) {
     struct Case {

@@ -8,12 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include <GLES2/gl2.h>
+
 #include "app/talvorinda.h"
-#include "engine/audio/audio_engine.h"
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
-#include "engine/director/director.h"
-#include "engine/render/gl_renderer.h"
+#include "engine/image/image.h"
+#include "engine/render/letterbox.h"
 #include "engine/storage/key_value_store.h"
 
 namespace talvorinda::player {
@@ -86,12 +87,7 @@ bool WindowPlayer::open() {
 void WindowPlayer::close() {
     if (events_) eng::EventLog::instance().unsubscribe(events_);
     events_ = 0;
-    eng::Director::instance().setRenderer(nullptr);
-    if (renderer_) {
-        SDL_GL_MakeCurrent(window_, context_);
-        renderer_.reset();
-    }
-    eng::AudioEngine::instance().useSilentOutput();
+    sound_.reset();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     context_ = nullptr;
@@ -113,13 +109,12 @@ int WindowPlayer::run() {
     if (!open()) return 1;
     if (!options_.assets.empty()) eng::setAssetRoot(options_.assets);
     if (!options_.storeFile.empty()) eng::KeyValueStore::instance().setPath(options_.storeFile);
-    eng::AudioEngine::instance().useDeviceOutput();
+    std::string problem;
+    sound_ = SoundDevice::open(problem);
+    if (!sound_) std::fprintf(stderr, "talvorinda: no sound device (%s), reading in silence\n", problem.c_str());
 
-    renderer_ = std::make_unique<eng::GlRenderer>();
-    eng::Director& director = eng::Director::instance();
-    director.setRenderer(renderer_.get());
-    // Frames are drawn here, and only when they changed.
-    director.setDrawsEveryFrame(false);
+    // The window keeps what was presented, so unchanged frames need not be drawn at all.
+    talvorinda_set_presents_only_changes(1);
     talvorinda_surface_created(options_.width, options_.height);
     relayout();
 
@@ -132,9 +127,9 @@ int WindowPlayer::run() {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = std::min(kLongestStep, static_cast<double>(now - last) / ticks);
         last = now;
-        talvorinda_frame(dt);
-        bool changed = director.lastFrameChanged();
-        if (changed || redraw_ || screenshot_) drawFrame();
+        bool changed = talvorinda_frame(dt) != 0;
+        if (!changed && (redraw_ || screenshot_)) talvorinda_draw();
+        if (changed || redraw_ || screenshot_) present();
         // Until the next frame is due; an idle page sleeps longer, woken by any input.
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks;
         int waitMs = changed ? static_cast<int>((kFrameSeconds - spent) * 1000) : static_cast<int>(kIdleWaitMs);
@@ -145,16 +140,12 @@ int WindowPlayer::run() {
 }
 
 void WindowPlayer::relayout() {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    box_ = Letterbox::fit(options_.width, options_.height, w, h);
-    renderer_->setSurfaceSize(box_.drawableWidth, box_.drawableHeight);
-    renderer_->setViewport(box_.x, box_.y, box_.width, box_.height);
+    SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
+    talvorinda_surface_changed(drawableWidth_, drawableHeight_);
     redraw_ = true;
 }
 
-void WindowPlayer::drawFrame() {
-    eng::Director::instance().drawFrame();
+void WindowPlayer::present() {
     if (screenshot_) saveScreenshot();
     SDL_GL_SwapWindow(window_);
     redraw_ = screenshot_ = false;
@@ -164,25 +155,41 @@ void WindowPlayer::saveScreenshot() {
     char name[64];
     std::time_t now = std::time(nullptr);
     std::strftime(name, sizeof name, "talvorinda-%Y%m%d-%H%M%S.png", std::localtime(&now));
-    if (eng::writePng(name, renderer_->readPixels())) std::printf("screenshot: %s\n", name);
+    // The book's part of the window, without the bars.
+    eng::Letterbox box = eng::Letterbox::fit(options_.width, options_.height, drawableWidth_, drawableHeight_);
+    eng::Image image;
+    image.width = box.width;
+    image.height = box.height;
+    std::vector<unsigned char> upsideDown(static_cast<std::size_t>(box.width) * box.height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(box.x, box.y, box.width, box.height, GL_RGBA, GL_UNSIGNED_BYTE, upsideDown.data());
+    image.rgba.resize(upsideDown.size());
+    const std::size_t row = static_cast<std::size_t>(box.width) * 4;
+    for (int y = 0; y < box.height; ++y)
+        std::copy_n(&upsideDown[static_cast<std::size_t>(box.height - 1 - y) * row], row, &image.rgba[static_cast<std::size_t>(y) * row]);
+    if (eng::writePng(name, image)) std::printf("screenshot: %s\n", name);
     else std::fprintf(stderr, "talvorinda: cannot write the screenshot '%s'\n", name);
     std::fflush(stdout);
 }
 
 void WindowPlayer::touch(int phase, int id, float windowX, float windowY) {
-    // Window coordinates to drawable pixels (they differ on high-density screens).
+    // Window coordinates to drawable pixels (they differ on high-density screens); the library maps
+    // those into the book through its letterbox.
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    float px = windowX * static_cast<float>(box_.drawableWidth) / static_cast<float>(std::max(1, ww));
-    float py = windowY * static_cast<float>(box_.drawableHeight) / static_cast<float>(std::max(1, wh));
-    auto p = box_.toBook(px, py, phase != kBegan);
-    if (!p) return;
-    sendTouch(phase, id, p->x, p->y);
+    float px = windowX * static_cast<float>(drawableWidth_) / static_cast<float>(std::max(1, ww));
+    float py = windowY * static_cast<float>(drawableHeight_) / static_cast<float>(std::max(1, wh));
+    sendTouch(phase, id, px, py);
 }
 
+// A tap at a point of the book (its pixels from the upper left), wherever the book lies in the window.
 void WindowPlayer::tapBook(float x, float y) {
-    talvorinda_touch_began(kKeyTouch, x, y);
-    talvorinda_touch_ended(kKeyTouch, x, y);
+    eng::Letterbox box = eng::Letterbox::fit(options_.width, options_.height, drawableWidth_, drawableHeight_);
+    float scale = static_cast<float>(box.width) / static_cast<float>(options_.width);
+    float top = static_cast<float>(drawableHeight_ - (box.y + box.height));
+    float px = static_cast<float>(box.x) + x * scale, py = top + y * scale;
+    talvorinda_touch_began(kKeyTouch, px, py);
+    talvorinda_touch_ended(kKeyTouch, px, py);
 }
 
 void WindowPlayer::setBackground(bool background) {
@@ -192,9 +199,9 @@ void WindowPlayer::setBackground(bool background) {
         cancelTouches();
         talvorinda_pause();
         // The host's part: the book does not pause its sound itself.
-        eng::AudioEngine::instance().pauseOutput();
+        if (sound_) sound_->setPaused(true);
     } else {
-        eng::AudioEngine::instance().resumeOutput();
+        if (sound_) sound_->setPaused(false);
         talvorinda_resume();
         redraw_ = true;
     }

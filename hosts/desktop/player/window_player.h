@@ -1,7 +1,9 @@
 // talvorinda, the window player: the book in an SDL2 window with a GLES2 context, driven through
-// the library's entries as a phone's activity would drive it. The book's size is fixed at start;
-// the window may be resized or made full screen and the book is letterboxed into it. Frames are
-// drawn only when something changed, so an idle page costs next to nothing.
+// the shipping library's entries exactly as a phone's activity drives it: the library draws into
+// the window's context and the player swaps; the player's sound device pulls the library's mix.
+// The book's size is fixed at start; the window may be resized or made full screen and the library
+// letterboxes the book into it. Only changed frames are drawn and presented, so an idle page costs
+// next to nothing.
 //   mouse, touch screen: touches (ids kept)     Left / Right: the arrows    Escape / Home: home
 //   F11: full screen                            F12: a screenshot PNG in the current folder
 //   window minimised or unfocused: the book goes to the background (director and sound paused)
@@ -11,14 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "hosts/desktop/player/letterbox.h"
+#include "hosts/desktop/player/sound_device.h"
 
 union SDL_Event;
 struct SDL_Window;
-
-namespace eng {
-class GlRenderer;
-}
 
 namespace talvorinda::player {
 
@@ -41,7 +39,7 @@ private:
     void close();
     void handle(const SDL_Event& event);
     void relayout();
-    void drawFrame();
+    void present();
     void touch(int phase, int id, float windowX, float windowY);
     void tapBook(float x, float y);
     void setBackground(bool background);
@@ -51,8 +49,8 @@ private:
     PlayerOptions options_;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext
-    std::unique_ptr<eng::GlRenderer> renderer_;
-    Letterbox box_;
+    std::unique_ptr<SoundDevice> sound_;
+    int drawableWidth_ = 0, drawableHeight_ = 0;
     bool running_ = true;
     bool redraw_ = true;
     bool screenshot_ = false;

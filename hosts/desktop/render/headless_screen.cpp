@@ -1,53 +1,38 @@
 #include "hosts/desktop/render/headless_screen.h"
 
+#include "app/talvorinda.h"
 #include "engine/director/director.h"
+#include "engine/render/host_view.h"
 
 namespace talvorinda::runner {
-
-// The renderer whose context is lost when the surface is re-created.
-class HeadlessScreen::LosingRenderer : public eng::GlRenderer {
-public:
-    explicit LosingRenderer(eng::HeadlessGl& gl) : gl_(gl) { useSurface(); }
-    void invalidateState() override {
-        gl_.recreate(gl_.width(), gl_.height());
-        useSurface();
-        GlRenderer::invalidateState();
-    }
-
-private:
-    void useSurface() {
-        setSurfaceSize(gl_.width(), gl_.height());
-        setScreenFramebuffer(gl_.framebuffer());
-    }
-    eng::HeadlessGl& gl_;
-};
 
 std::unique_ptr<HeadlessScreen> HeadlessScreen::open(int width, int height) {
     auto gl = eng::HeadlessGl::create(width, height);
     if (!gl) return nullptr;
     std::unique_ptr<HeadlessScreen> screen(new HeadlessScreen());
     screen->gl_ = std::move(gl);
-    screen->renderer_ = std::make_unique<LosingRenderer>(*screen->gl_);
-    screen->attach();
+    screen->gl_->release();
     return screen;
 }
 
-HeadlessScreen::~HeadlessScreen() {
-    eng::Director& director = eng::Director::instance();
-    if (director.renderer() == renderer_.get()) director.setRenderer(nullptr);
-    gl_->makeCurrent();
-    renderer_.reset();
+HeadlessScreen::~HeadlessScreen() = default;
+
+eng::GlRenderer* HeadlessScreen::renderer() {
+    auto* view = dynamic_cast<eng::HostView*>(eng::Director::instance().renderer());
+    return view ? view->renderer() : nullptr;
 }
 
-eng::GlRenderer& HeadlessScreen::renderer() { return *renderer_; }
-
-void HeadlessScreen::attach() { eng::Director::instance().setRenderer(renderer_.get()); }
+void HeadlessScreen::recreate(int width, int height) {
+    gl_->recreate(width, height);
+    gl_->makeCurrent();
+}
 
 eng::Image HeadlessScreen::frame() {
-    attach();
     gl_->makeCurrent();
-    eng::Director::instance().drawFrame();
-    return renderer_->readPixels();
+    talvorinda_draw();
+    eng::Image image = gl_->readPixels();
+    gl_->release();
+    return image;
 }
 
 bool HeadlessScreen::shot(const std::string& file, std::string& error) {

@@ -1,7 +1,8 @@
-// The runner's screen: a headless GL context of the book's size with the renderer attached to the
-// director. A frame is drawn only when asked for (a screenshot). When the host re-creates the
-// surface (`surface W H`), the context really is thrown away before the reload hooks run, as on a
-// phone, so the hooks must bring everything back.
+// The runner's drawing surface: a headless GL context of the surface's size, playing the part of a
+// phone's surface for the library. The context is current only while a picture is asked for (a
+// screenshot), so `frames` and `wait` advance the book without drawing, as a phone whose surface
+// is hidden would. When the host re-creates the surface (`surface W H`), the context really is
+// thrown away and a new one made before the library's entry runs its reload hooks.
 #pragma once
 
 #include <memory>
@@ -10,31 +11,31 @@
 #include "engine/image/image.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/headless_gl.h"
+#include "hosts/desktop/script/session.h"
 
 namespace talvorinda::runner {
 
-class HeadlessScreen {
+class HeadlessScreen : public SessionSurface {
 public:
     // Null, with one log line, when no GL context can be made here.
     static std::unique_ptr<HeadlessScreen> open(int width, int height);
-    ~HeadlessScreen();
+    ~HeadlessScreen() override;
 
-    // Installs the renderer on the director (again: a fresh session resets the director).
-    void attach();
-    // Draws the director's current frame and reads it back: exactly the window's pixels.
+    // Draws the current picture (no time passes) and reads it back: exactly the surface's pixels.
     eng::Image frame();
     bool shot(const std::string& file, std::string& error);
 
-    // For benchmarks, which time the renderer's halves themselves.
-    eng::GlRenderer& renderer();
+    // SessionSurface: a new context of this size, current until release().
+    void recreate(int width, int height) override;
+    void release() override { gl_->release(); }
+
     void makeCurrent() { gl_->makeCurrent(); }
+    // The library's renderer, once it has drawn in this context; for benchmarks.
+    eng::GlRenderer* renderer();
 
 private:
-    class LosingRenderer;
     HeadlessScreen() = default;
-
     std::unique_ptr<eng::HeadlessGl> gl_;
-    std::unique_ptr<LosingRenderer> renderer_;
 };
 
 }  // namespace talvorinda::runner

@@ -52,10 +52,12 @@ void RunnerExtensions::attach(Session& session) {
     if (!state_->screen) return;  // `shot` then says there is no renderer
     HeadlessScreen* screen = state_->screen.get();
     session.setFrameCapture([screen](const std::string& file, std::string& error) { return screen->shot(file, error); });
+    session.setSurface(screen);
 }
 
 void RunnerExtensions::detach(Session& session) {
     session.setFrameCapture(nullptr);
+    session.setSurface(nullptr);
     state_->screen.reset();
 }
 

@@ -17,8 +17,6 @@ Session::Session(const SessionOptions& options) : options_(options) {
     eng::KeyValueStore::instance().setPath(options_.storeFile.empty() ? eng::KeyValueStore::defaultPath()
                                                                       : options_.storeFile);
     recorder_ = std::make_unique<eng::EventRecorder>();
-    // Headless, frames are drawn only when a screenshot asks for one.
-    eng::Director::instance().setDrawsEveryFrame(false);
     talvorinda_surface_created(options_.width, options_.height);
 }
 
@@ -57,7 +55,12 @@ bool Session::open(int screen) {
 
 void Session::background() { talvorinda_pause(); }
 void Session::foreground() { talvorinda_resume(); }
-void Session::surface(int width, int height) { talvorinda_surface_created(width, height); }
+void Session::surface(int width, int height) {
+    // As on a phone: the old context is gone before the library hears of the new surface.
+    if (surface_) surface_->recreate(width, height);
+    talvorinda_surface_created(width, height);
+    if (surface_) surface_->release();
+}
 
 nlohmann::json Session::dump() const { return dumpScreen(); }
 

@@ -17,6 +17,17 @@ namespace talvorinda::runner {
 
 constexpr double kFrameSeconds = 1.0 / 60;
 
+// A host's drawing surface that can be lost and made again (the runner's headless context). Without
+// one, a session runs the book with no GL at all.
+class SessionSurface {
+public:
+    virtual ~SessionSurface() = default;
+    // Throws the context away and makes a new one of this size, current on this thread.
+    virtual void recreate(int width, int height) = 0;
+    // Leaves no context current.
+    virtual void release() = 0;
+};
+
 struct SessionOptions {
     int width = 1280;
     int height = 800;
@@ -57,11 +68,14 @@ public:
     using FrameCapture = std::function<bool(const std::string& file, std::string& error)>;
     void setFrameCapture(FrameCapture capture) { capture_ = std::move(capture); }
     bool shot(const std::string& file, std::string& error);
+    // The surface that `surface W H` re-creates; not owned, null for none.
+    void setSurface(SessionSurface* surface) { surface_ = surface; }
 
 private:
     SessionOptions options_;
     std::unique_ptr<eng::EventRecorder> recorder_;
     FrameCapture capture_;
+    SessionSurface* surface_ = nullptr;
 };
 
 }  // namespace talvorinda::runner

@@ -1,11 +1,11 @@
-// The book keeps the window size it started with, as on a device; a window of another shape shows
+// The book keeps the window size it started with, as on a device; a surface of another shape shows
 // it scaled to fit and centred, with bars. Touches on the window are mapped back to the book's
 // surface pixels (origin upper left, as hosts report them); those on the bars reach nothing.
 #pragma once
 
 #include <optional>
 
-namespace talvorinda::player {
+namespace eng {
 
 struct Letterbox {
     // Where the book lies in the drawable, in pixels from the lower left (as GL's viewport wants).
@@ -23,4 +23,4 @@ struct Letterbox {
     std::optional<Point> toBook(float drawableX, float drawableY, bool clamp = false) const;
 };
 
-}  // namespace talvorinda::player
+}  // namespace eng

@@ -1,9 +1,9 @@
-#include "hosts/desktop/player/letterbox.h"
+#include "engine/render/letterbox.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace talvorinda::player {
+namespace eng {
 
 Letterbox Letterbox::fit(int bookWidth, int bookHeight, int drawableWidth, int drawableHeight) {
     Letterbox box;
@@ -30,4 +30,4 @@ std::optional<Letterbox::Point> Letterbox::toBook(float drawableX, float drawabl
     return Point{std::clamp(bx, 0.0f, static_cast<float>(bookWidth)), std::clamp(by, 0.0f, static_cast<float>(bookHeight))};
 }
 
-}  // namespace talvorinda::player
+}  // namespace eng
