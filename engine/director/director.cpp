@@ -1,6 +1,7 @@
 #include "engine/director/director.h"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/action/action_manager.h"
 #include "engine/core/event_log.h"
@@ -8,12 +9,20 @@
 #include "engine/image/texture_cache.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
+#include "engine/scene/sprite.h"
 
 namespace eng {
 
 namespace {
 
 constexpr double kTimeEpsilon = 1e-9;
+
+// The pictures the nodes under `node` draw now.
+void collectPictures(const Node* node, std::set<const Texture*>& out) {
+    if (auto* sprite = dynamic_cast<const Sprite*>(node)) out.insert(sprite->texture());
+    if (auto* emitter = dynamic_cast<const ParticleSystem*>(node)) out.insert(emitter->texture());
+    for (const Node* child : node->children()) collectPictures(child, out);
+}
 
 template <class T>
 void collect(Node* node, std::vector<T*>& out) {
@@ -94,7 +103,9 @@ void Director::finishTransition() {
 void Director::lookAhead() {
     TextureCache& cache = TextureCache::instance();
     std::vector<RefPtr<Texture>> pictures;
+    std::set<const Texture*> shown;
     if (neighbourBuilder_ && running_ && !isChangingScene()) {
+        collectPictures(running_.get(), shown);
         cache.startRecording();
         {
             UnseenBuild unseen;
@@ -104,7 +115,7 @@ void Director::lookAhead() {
         AutoreleasePool::instance().drain();
         pictures = cache.stopRecording();
     }
-    cache.lookAhead(std::move(pictures));
+    cache.lookAhead(std::move(pictures), shown);
 }
 
 void Director::updateNodes(Node* node, double dt) {

@@ -1,7 +1,6 @@
 #include "engine/image/texture_cache.h"
 
 #include <algorithm>
-#include <set>
 
 #include "engine/image/decode_worker.h"
 
@@ -68,11 +67,11 @@ std::vector<RefPtr<Texture>> TextureCache::stopRecording() {
     return std::move(recorded_);
 }
 
-void TextureCache::lookAhead(std::vector<RefPtr<Texture>> pictures) {
+void TextureCache::lookAhead(std::vector<RefPtr<Texture>> pictures, const std::set<const Texture*>& shown) {
     ahead_ = std::move(pictures);
     std::set<std::string> wanted;
     for (const RefPtr<Texture>& t : ahead_) {
-        if (t->gpu || t->hasImage() || t->file().empty()) continue;
+        if (t->gpu || t->hasImage() || t->file().empty() || shown.count(t.get())) continue;
         wanted.insert(t->file());
     }
     DecodeWorker::instance().keepOnly(wanted);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,9 @@ public:
     void startRecording();
     std::vector<RefPtr<Texture>> stopRecording();
     // The pictures the next screens will need: held, and decoded ahead unless already on the GPU
-    // or in memory. Decodes of pictures not among them are cancelled; then unused pictures beyond
-    // the budget go.
-    void lookAhead(std::vector<RefPtr<Texture>> pictures);
+    // or in memory, or `shown` now (those are drawn at once anyway). Decodes of pictures not
+    // among them are cancelled; then unused pictures beyond the budget go.
+    void lookAhead(std::vector<RefPtr<Texture>> pictures, const std::set<const Texture*>& shown = {});
     const std::vector<RefPtr<Texture>>& ahead() const { return ahead_; }
     void setBudget(std::size_t bytes) { budget_ = bytes; }
     std::size_t budget() const { return budget_; }

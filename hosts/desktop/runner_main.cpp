@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: talvorinda-run [--size WxH] [--store FILE] [--assets DIR] [--events FILE|-]\n"
+    "usage: talvorinda-run [--size WxH] [--store FILE] [--assets DIR] [--events FILE|-] [--frame-times FILE]\n"
     "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs en,es] [--at S])\n";
 
 int fail(const std::string& message) {

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: talvorinda [--size WxH] [--fullscreen] [--store FILE] [--assets DIR] [--events FILE]\n"
+    "                  [--frame-times FILE]\n"
     "  mouse or touch: touches; Left/Right: the arrows; Escape/Home: home; F11: full screen; F12: screenshot\n";
 
 int fail(const std::string& message) {
@@ -31,13 +32,15 @@ int main(int argc, char** argv) {
             options.fullscreen = true;
             continue;
         }
-        if (arg != "--size" && arg != "--store" && arg != "--assets" && arg != "--events") return fail("unknown option '" + arg + "'");
+        if (arg != "--size" && arg != "--store" && arg != "--assets" && arg != "--events" && arg != "--frame-times")
+            return fail("unknown option '" + arg + "'");
         if (i + 1 >= argc) return fail(arg + " needs a value");
         std::string value = argv[++i];
         if (arg == "--size" && !talvorinda::parseWindowSize(value, options.width, options.height)) return fail("--size takes WxH, for example 1280x800");
         if (arg == "--store") options.storeFile = value;
         if (arg == "--assets") options.assets = value;
         if (arg == "--events") options.eventsFile = value;
+        if (arg == "--frame-times") options.frameTimesFile = value;
     }
     return talvorinda::player::WindowPlayer(options).run();
 }

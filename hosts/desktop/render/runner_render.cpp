@@ -1,10 +1,11 @@
 // The runner with the renderer built in: `shot FILE` draws the current frame in a headless GL
-// context, and `--pages` renders every screen.
+// context, `--pages` renders every screen, and `--frame-times FILE` draws every frame and times it.
 #include <unistd.h>
 
 #include <iostream>
 
 #include "hosts/desktop/render/headless_screen.h"
+#include "hosts/desktop/frame_times.h"
 #include "hosts/desktop/render/page_renders.h"
 #include "hosts/desktop/runner_extensions.h"
 
@@ -14,13 +15,15 @@ struct RunnerExtensions::State {
     PageRenderOptions pages;
     bool pagesAsked = false;
     std::unique_ptr<HeadlessScreen> screen;
+    std::unique_ptr<FrameTimes> frameTimes;
 };
 
 RunnerExtensions::RunnerExtensions() : state_(std::make_unique<State>()) {}
 RunnerExtensions::~RunnerExtensions() = default;
 
 bool RunnerExtensions::takesOption(const std::string& option) const {
-    return option == "--pages" || option == "--sizes" || option == "--langs" || option == "--at";
+    return option == "--pages" || option == "--sizes" || option == "--langs" || option == "--at" ||
+           option == "--frame-times";
 }
 
 bool RunnerExtensions::setOption(const std::string& option, const std::string& value, std::string& error) {
@@ -37,6 +40,10 @@ bool RunnerExtensions::setOption(const std::string& option, const std::string& v
     if (option == "--sizes") return parseSizes(value, pages.sizes, error);
     if (option == "--langs") return parseLanguages(value, pages.languages, error);
     if (option == "--at") return parseSeconds(value, pages.at, error);
+    if (option == "--frame-times") {
+        state_->frameTimes = FrameTimes::open(value, error);
+        return state_->frameTimes != nullptr;
+    }
     error = "unknown option " + option;
     return false;
 }
@@ -53,11 +60,19 @@ void RunnerExtensions::attach(Session& session) {
     HeadlessScreen* screen = state_->screen.get();
     session.setFrameCapture([screen](const std::string& file, std::string& error) { return screen->shot(file, error); });
     session.setSurface(screen);
+    if (FrameTimes* times = state_->frameTimes.get())
+        session.setFrameStep([screen, times](double seconds) {
+            // Drawn as a phone draws; the clock stays the runner's fixed one.
+            screen->makeCurrent();
+            times->frame(seconds, true);
+            screen->release();
+        });
 }
 
 void RunnerExtensions::detach(Session& session) {
     session.setFrameCapture(nullptr);
     session.setSurface(nullptr);
+    session.setFrameStep(nullptr);
     state_->screen.reset();
 }
 

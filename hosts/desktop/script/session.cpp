@@ -22,8 +22,13 @@ Session::Session(const SessionOptions& options) : options_(options) {
 
 Session::~Session() { resetProcess(); }
 
+void Session::step(double seconds) {
+    if (step_) step_(seconds);
+    else talvorinda_frame(seconds);
+}
+
 void Session::frames(int count) {
-    for (int i = 0; i < count; ++i) talvorinda_frame(kFrameSeconds);
+    for (int i = 0; i < count; ++i) step(kFrameSeconds);
 }
 
 void Session::wait(double seconds) { frames(static_cast<int>(std::lround(seconds / kFrameSeconds))); }
@@ -49,7 +54,7 @@ bool Session::open(int screen) {
     if (!scene) return false;
     eng::Director::instance().replaceScene(scene);
     // A frame that advances no time puts the new screen in place.
-    talvorinda_frame(0);
+    step(0);
     return true;
 }
 

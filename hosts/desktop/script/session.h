@@ -70,12 +70,18 @@ public:
     bool shot(const std::string& file, std::string& error);
     // The surface that `surface W H` re-creates; not owned, null for none.
     void setSurface(SessionSurface* surface) { surface_ = surface; }
+    // How one frame of the clock is run: talvorinda_frame by default (nothing drawn); the runner's
+    // --frame-times draws and times each one instead.
+    using FrameStep = std::function<void(double seconds)>;
+    void setFrameStep(FrameStep step) { step_ = std::move(step); }
 
 private:
     SessionOptions options_;
     std::unique_ptr<eng::EventRecorder> recorder_;
     FrameCapture capture_;
     SessionSurface* surface_ = nullptr;
+    FrameStep step_;
+    void step(double seconds);
 };
 
 }  // namespace talvorinda::runner
