@@ -5,6 +5,7 @@ every few turns a jump the worker cannot have foreseen. The book must not crash,
 land on the right page, and the pictures held on the GPU must stay near the pages around the reader
 instead of growing with every page read."""
 import json
+import os
 import subprocess
 import sys
 
@@ -32,8 +33,13 @@ def script():
 
 
 text, expected = script()
+# In the sanitizer build the suite turns leak checks off for Mesa's sake; this run leaks nothing of
+# Mesa's, so it checks that pages left before their pictures were decoded leave nothing behind.
+env = dict(os.environ)
+options = [o for o in env.get("ASAN_OPTIONS", "").split(":") if o and not o.startswith("detect_leaks")]
+env["ASAN_OPTIONS"] = ":".join(options + ["detect_leaks=1"])
 run = subprocess.run([RUNNER, "--size", "%dx%d" % (W, H), "-e", text.replace("\n", "; ")],
-                     capture_output=True, text=True, timeout=850)
+                     capture_output=True, text=True, timeout=850, env=env)
 if run.returncode != 0:
     sys.exit("runner failed (%d): %s" % (run.returncode, run.stderr[-2000:]))
 dumps = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
