@@ -1,5 +1,8 @@
 // talvorinda: the book in a window. See window_player.h for the keys, README.md for the options.
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sstream>
 #include <string>
 
@@ -21,6 +24,11 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // glibc raises its mmap threshold after the first large free, so the pixels of pictures the book
+    // lets go would stay in the heap; a fixed one gives them back at once, as a phone's allocator does.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     talvorinda::player::PlayerOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
