@@ -81,7 +81,7 @@ std::optional<Decoded> DecodeWorker::take(const std::string& file, bool& decoded
     }
     decodedHere = true;
     Decoded decoded;
-    decoded.result = decodePng(file, decoded.image);
+    decoded.result = decodePng(file, decoded.image, PixelLayout::RgbWhenOpaque);
     return decoded;
 }
 
@@ -102,7 +102,7 @@ void DecodeWorker::run() {
         const std::string file = current_;
         lock.unlock();
         Decoded decoded;
-        decoded.result = decodePng(file, decoded.image);
+        decoded.result = decodePng(file, decoded.image, PixelLayout::RgbWhenOpaque);
         lock.lock();
         if (!currentCancelled_) done_[file] = std::move(decoded);
         current_.clear();

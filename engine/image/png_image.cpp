@@ -31,8 +31,8 @@ void onPngError(png_structp png, png_const_charp msg) {
 }
 void onPngWarning(png_structp, png_const_charp) {}
 
-// Premultiplies an RGBA picture, or keeps it as RGB when not one of its pixels is transparent.
-void premultiplyOrDropAlpha(Image& image) {
+// Premultiplies an RGBA picture; with `dropAlpha`, keeps it as RGB when not one pixel is transparent.
+void premultiply(Image& image, bool dropAlpha) {
     bool opaque = true;
     for (size_t i = 0; i < image.rgba.size(); i += 4) {
         unsigned a = image.rgba[i + 3];
@@ -40,7 +40,7 @@ void premultiplyOrDropAlpha(Image& image) {
         opaque = false;
         for (int c = 0; c < 3; ++c) image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * a + 127) / 255);
     }
-    if (!opaque) return;
+    if (!opaque || !dropAlpha) return;
     size_t out = 0;
     for (size_t i = 0; i < image.rgba.size(); i += 4) {
         image.rgba[out++] = image.rgba[i];
@@ -62,7 +62,7 @@ ImageResult openPng(const std::string& file, File& out) {
 }
 
 // Reads the whole file into `image` (decode = true) or only its header (decode = false).
-ImageResult readPng(const std::string& file, bool decode, ImageHeader& header, Image* image) {
+ImageResult readPng(const std::string& file, bool decode, PixelLayout layout, ImageHeader& header, Image* image) {
     File f;
     ImageResult opened = openPng(file, f);
     if (opened.error != ImageError::None) return opened;
@@ -86,14 +86,15 @@ ImageResult readPng(const std::string& file, bool decode, ImageHeader& header, I
     }
     header = {static_cast<int>(w), static_cast<int>(h)};
     if (decode) {
-        // Whatever the file's format, decode to 8-bit RGB when it cannot hold transparency, else RGBA.
+        // Whatever the file's format, decode to 8-bit RGBA, or RGB when asked and the file holds no alpha.
         const png_byte colorType = png_get_color_type(png, info);
-        const bool canBeTransparent = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-        const int channels = canBeTransparent ? 4 : 3;
+        const bool keepAlpha = layout == PixelLayout::Rgba || (colorType & PNG_COLOR_MASK_ALPHA) ||
+                                      png_get_valid(png, info, PNG_INFO_tRNS);
+        const int channels = keepAlpha ? 4 : 3;
         png_set_expand(png);
         png_set_strip_16(png);
         png_set_gray_to_rgb(png);
-        if (canBeTransparent) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+        if (keepAlpha) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
         png_set_interlace_handling(png);
         png_read_update_info(png, info);
         if (png_get_rowbytes(png, info) != w * channels) {
@@ -108,7 +109,7 @@ ImageResult readPng(const std::string& file, bool decode, ImageHeader& header, I
         for (png_uint_32 y = 0; y < h; ++y) rows[y] = image->rgba.data() + static_cast<size_t>(y) * w * channels;
         png_read_image(png, rows.data());
         png_read_end(png, nullptr);
-        if (canBeTransparent) premultiplyOrDropAlpha(*image);
+        if (keepAlpha) premultiply(*image, layout == PixelLayout::RgbWhenOpaque);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return {};
@@ -117,13 +118,13 @@ ImageResult readPng(const std::string& file, bool decode, ImageHeader& header, I
 }  // namespace
 
 ImageResult readPngHeader(const std::string& file, ImageHeader& header) {
-    return readPng(file, false, header, nullptr);
+    return readPng(file, false, PixelLayout::Rgba, header, nullptr);
 }
 
-ImageResult decodePng(const std::string& file, Image& image) {
+ImageResult decodePng(const std::string& file, Image& image, PixelLayout layout) {
     ImageHeader header;
     Image decoded;
-    ImageResult result = readPng(file, true, header, &decoded);
+    ImageResult result = readPng(file, true, layout, header, &decoded);
     if (result.error == ImageError::None) image = std::move(decoded);
     return result;
 }

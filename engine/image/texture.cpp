@@ -65,7 +65,7 @@ const Image& Texture::image() {
         }
         if (!ahead) {
             ahead.emplace();
-            ahead->result = decodePng(file_, ahead->image);
+            ahead->result = decodePng(file_, ahead->image, PixelLayout::RgbWhenOpaque);
         }
         accept(std::move(*ahead));
     }

@@ -15,12 +15,12 @@ namespace eng {
 
 // Which context a GL name belongs to: names from before a context loss, or from a renderer that is
 // gone, are never deleted (they mean nothing now); such textures are simply uploaded afresh.
+// A texture may be let go while its context is not current (a host draws only now and then), so
+// its name waits in `doomed` until the renderer next has the context.
 struct GlLife {
     bool alive = true;
     unsigned generation = 1;
-    // Names of textures let go since the last frame: a picture may be evicted while no context is
-    // current, so they are deleted when the renderer next draws or uploads.
-    std::vector<unsigned> orphans;
+    std::vector<unsigned> doomed;
 };
 
 struct GlTexture : GpuTexture {
@@ -32,7 +32,7 @@ struct GlTexture : GpuTexture {
     int rowsSent = 0;      // a picture uploaded ahead goes in bands of rows over several frames
     bool complete = false;
     ~GlTexture() override {
-        if (name && owner && owner->alive && owner->generation == generation) owner->orphans.push_back(name);
+        if (name && owner && owner->alive && owner->generation == generation) owner->doomed.push_back(name);
     }
 };
 
@@ -165,9 +165,15 @@ GlRenderer::~GlRenderer() {
         auto* gpu = dynamic_cast<GlTexture*>(texture.gpu.get());
         if (gpu && gpu->owner == life_) texture.gpu.reset();
     });
-    deleteOrphans();
     deleteObjects();
+    deleteDoomed();
     life_->alive = false;
+}
+
+void GlRenderer::deleteDoomed() {
+    if (life_->doomed.empty()) return;
+    glDeleteTextures(static_cast<GLsizei>(life_->doomed.size()), life_->doomed.data());
+    life_->doomed.clear();
 }
 
 void GlRenderer::deleteObjects() {
@@ -207,7 +213,7 @@ Size GlRenderer::bookSize() const {
 void GlRenderer::invalidateState() {
     // The context that held these names is gone; a new generation makes every texture upload again.
     ++life_->generation;
-    life_->orphans.clear();
+    life_->doomed.clear();
     sprite_ = curl_ = Program{};
     quadVertices_ = quadIndices_ = curlVertices_ = curlIndices_ = white_ = 0;
     for (Target& t : targets_) t = Target{};
@@ -281,16 +287,10 @@ void GlRenderer::restoreDefaults() {
 }
 
 void GlRenderer::ensureReady() {
+    deleteDoomed();
     // A host that skipped the reload hooks after invalidateState still gets a working frame.
     if (!sprite_.name || !curl_.name) reloadShaders();
     if (!quadVertices_) reinitPrimitives();
-    deleteOrphans();
-}
-
-void GlRenderer::deleteOrphans() {
-    if (life_->orphans.empty()) return;
-    glDeleteTextures(static_cast<GLsizei>(life_->orphans.size()), life_->orphans.data());
-    life_->orphans.clear();
 }
 
 GlTexture& GlRenderer::gpuCopy(Texture& texture) {
@@ -368,7 +368,7 @@ void GlRenderer::uploadAhead() {
 }
 
 void GlRenderer::uploadAheadWithin(std::size_t budget) {
-    deleteOrphans();
+    deleteDoomed();
     for (const RefPtr<Texture>& texture : TextureCache::instance().ahead()) {
         if (tickBytes_ >= budget) return;
         auto* gpu = dynamic_cast<GlTexture*>(texture->gpu.get());

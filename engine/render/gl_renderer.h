@@ -90,7 +90,8 @@ private:
     };
     void ensureReady();
     void deleteObjects();
-    void deleteOrphans();
+    // Deletes the names of textures let go since the last frame (the context is current now).
+    void deleteDoomed();
     GlTexture& gpuCopy(Texture& texture);
     // Sends the next rows of the picture, whole rows up to `budget` bytes; true once it is complete.
     bool sendRows(Texture& texture, std::size_t budget);

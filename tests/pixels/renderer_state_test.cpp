@@ -111,7 +111,7 @@ TEST_F(PixelTest, GpuCopyIsFreedWithItsTexture) {
     eng::AutoreleasePool::instance().drain();
     eng::TextureCache::instance().removeUnused();
     EXPECT_EQ(eng::TextureCache::instance().find("a.png"), nullptr);
-    // A picture may be let go while no context is current: its name goes at the next frame.
+    // Its context need not be current when a texture goes, so the name goes with the next frame.
     renderer_->renderFrame(scene(), nullptr);
     EXPECT_EQ(glIsTexture(name), GL_FALSE);
 }

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/talvorinda.h"
+#include "hosts/desktop/reading_flags.h"
 #include "hosts/desktop/window_size.h"
 #include "hosts/desktop/player/window_player.h"
 
@@ -13,7 +15,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: talvorinda [--size WxH] [--fullscreen] [--store FILE] [--assets DIR] [--events FILE]\n"
-    "                  [--frame-times FILE]\n"
+    "                  [--read-along] [--auto-turn SECONDS] [--frame-times FILE]\n"
     "  mouse or touch: touches; Left/Right: the arrows; Escape/Home: home; F11: full screen; F12: screenshot\n";
 
 int fail(const std::string& message) {
@@ -40,7 +42,12 @@ int main(int argc, char** argv) {
             options.fullscreen = true;
             continue;
         }
-        if (arg != "--size" && arg != "--store" && arg != "--assets" && arg != "--events" && arg != "--frame-times")
+        if (arg == "--read-along") {
+            talvorinda_set_read_along(1);
+            continue;
+        }
+        if (arg != "--size" && arg != "--store" && arg != "--assets" && arg != "--events" && arg != "--auto-turn" &&
+            arg != "--frame-times")
             return fail("unknown option '" + arg + "'");
         if (i + 1 >= argc) return fail(arg + " needs a value");
         std::string value = argv[++i];
@@ -49,6 +56,11 @@ int main(int argc, char** argv) {
         if (arg == "--assets") options.assets = value;
         if (arg == "--events") options.eventsFile = value;
         if (arg == "--frame-times") options.frameTimesFile = value;
+        if (arg == "--auto-turn") {
+            double seconds = 0;
+            if (!talvorinda::parseAutoTurn(value, seconds)) return fail(talvorinda::kAutoTurnUsage);
+            talvorinda_set_auto_turn(seconds);
+        }
     }
     return talvorinda::player::WindowPlayer(options).run();
 }
