@@ -6,7 +6,7 @@
 namespace eng {
 
 class UnseenBuild {
-public:
+  public:
     UnseenBuild() { ++depth_; }
     ~UnseenBuild() { --depth_; }
     UnseenBuild(const UnseenBuild&) = delete;
@@ -14,7 +14,7 @@ public:
 
     static bool active() { return depth_ > 0; }
 
-private:
+  private:
     static inline int depth_ = 0;
 };
 

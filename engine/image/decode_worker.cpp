@@ -13,7 +13,8 @@ namespace eng {
 namespace {
 void lowerThisThreadsPriority() {
 #if defined(__linux__)
-    // Linux (and so Android) gives each thread its own nice value: the drawing thread keeps its share.
+    // Linux (and so Android) gives each thread its own nice value: the drawing thread keeps its
+    // share.
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
 }

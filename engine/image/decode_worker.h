@@ -23,7 +23,7 @@ struct Decoded {
 };
 
 class DecodeWorker {
-public:
+  public:
     static DecodeWorker& instance();
     ~DecodeWorker();
 
@@ -40,7 +40,7 @@ public:
     // Decodes queued or under way.
     std::size_t pending() const;
 
-private:
+  private:
     DecodeWorker() = default;
     void run();
 

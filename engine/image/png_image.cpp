@@ -86,10 +86,10 @@ ImageResult readPng(const std::string& file, bool decode, PixelLayout layout, Im
     }
     header = {static_cast<int>(w), static_cast<int>(h)};
     if (decode) {
-        // Whatever the file's format, decode to 8-bit RGBA, or RGB when asked and the file holds no alpha.
+        // Whatever the file's format, decode to 8-bit RGBA, or RGB when asked and it has no alpha.
         const png_byte colorType = png_get_color_type(png, info);
         const bool keepAlpha = layout == PixelLayout::Rgba || (colorType & PNG_COLOR_MASK_ALPHA) ||
-                                      png_get_valid(png, info, PNG_INFO_tRNS);
+                               png_get_valid(png, info, PNG_INFO_tRNS);
         const int channels = keepAlpha ? 4 : 3;
         png_set_expand(png);
         png_set_strip_16(png);

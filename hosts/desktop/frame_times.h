@@ -11,7 +11,7 @@
 namespace talvorinda {
 
 class FrameTimes {
-public:
+  public:
     // Null, with `error` set, when the file cannot be written.
     static std::unique_ptr<FrameTimes> open(const std::string& file, std::string& error);
 
@@ -20,7 +20,7 @@ public:
     // when the library says the picture changed.
     int frame(double seconds, bool drawsEveryFrame);
 
-private:
+  private:
     std::ofstream out_;
 };
 

@@ -3,11 +3,11 @@
 // those screens unseen changes nothing a reader or a host could notice: the same events, the same
 // flags, as without looking ahead.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "app/flags.h"
 #include "engine/director/director.h"
@@ -23,7 +23,9 @@ using runner::SessionOptions;
 
 SessionOptions options() {
     SessionOptions o;
-    o.storeFile = (std::filesystem::temp_directory_path() / ("talvorinda-lookahead-" + std::to_string(::getpid()) + ".json")).string();
+    o.storeFile = (std::filesystem::temp_directory_path() /
+                   ("talvorinda-lookahead-" + std::to_string(::getpid()) + ".json"))
+                      .string();
     std::filesystem::remove(o.storeFile);
     return o;
 }
@@ -48,7 +50,8 @@ TEST(LookAhead, HoldsThePicturesOfTheScreensOneStepAway) {
         int screen;
         std::vector<int> neighbours;  // written out from the book: arrows and the home button
     };
-    for (const Case& c : {Case{0, {1}}, Case{1, {0, 2}}, Case{5, {4, 6, 0}}, Case{27, {26, 28, 0}}, Case{28, {27, 0}}}) {
+    for (const Case& c : {Case{0, {1}}, Case{1, {0, 2}}, Case{5, {4, 6, 0}}, Case{27, {26, 28, 0}},
+                          Case{28, {27, 0}}}) {
         SCOPED_TRACE(c.screen);
         std::set<std::string> expected;
         for (int n : c.neighbours) expected.merge(picturesShownBy(n));

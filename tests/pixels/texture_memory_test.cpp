@@ -17,7 +17,8 @@ namespace {
 eng::Image opaqueNoise(int w, int h, unsigned seed) {
     std::mt19937 random(seed);
     eng::Image image{w, h, std::vector<std::uint8_t>(static_cast<size_t>(w) * h * 4)};
-    for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = i % 4 == 3 ? 255 : random() & 0xff;
+    for (size_t i = 0; i < image.rgba.size(); ++i)
+        image.rgba[i] = i % 4 == 3 ? 255 : random() & 0xff;
     return image;
 }
 
@@ -39,7 +40,7 @@ void waitForTheWorker() {
 }
 
 class TextureMemoryTest : public PixelTest {
-protected:
+  protected:
     void TearDown() override {
         eng::TextureCache::instance().setBudget(eng::TextureCache::kDefaultBudget);
         PixelTest::TearDown();
@@ -55,7 +56,8 @@ TEST_F(TextureMemoryTest, AnOpaquePictureHeldAsRgbDrawsExactlyLikeItsRgbaTwin) {
     eng::Texture* fromFile = eng::TextureCache::instance().get(writeOpaque("noise.png", noise));
     EXPECT_EQ(fromFile->image().channels, 3);
     EXPECT_EQ(eng::withAlpha(fromFile->image()).rgba, noise.rgba);
-    eng::RefPtr<eng::Texture> rgba = eng::RefPtr<eng::Texture>::adopt(eng::Texture::fromImage(noise));
+    eng::RefPtr<eng::Texture> rgba =
+        eng::RefPtr<eng::Texture>::adopt(eng::Texture::fromImage(noise));
 
     for (int opacity : {255, 128}) {
         SCOPED_TRACE(opacity);
@@ -101,7 +103,8 @@ TEST_F(TextureMemoryTest, ARecreatedSurfaceReloadsExactlyWhatTheCacheHoldsFromTh
     renderer_->reinitPrimitives();
     renderer_->reloadTextures();
     renderer_->restoreDefaults();
-    EXPECT_EQ(renderer_->lastFrameStats().uploads - uploadsBefore, 1) << "the one picture the cache holds";
+    EXPECT_EQ(renderer_->lastFrameStats().uploads - uploadsBefore, 1)
+        << "the one picture the cache holds";
     std::size_t held = 0;
     cache.forEach([&](eng::Texture& t) { held += t.gpu ? 1 : 0; });
     EXPECT_EQ(held, 1u);
@@ -178,9 +181,11 @@ TEST_F(TextureMemoryTest, PicturesAheadGoUpInBandsWithinTheBudgetAndNeverTwice) 
         eng::Image drawn = draw(check).image;
         for (int y : {0, 37, 119})
             for (int x : {0, 81, 159}) {
-                const std::uint8_t* want = &big.rgba[(static_cast<size_t>(150 - kHeight + y) * 200 + x) * 4];
+                const std::uint8_t* want =
+                    &big.rgba[(static_cast<size_t>(150 - kHeight + y) * 200 + x) * 4];
                 const std::uint8_t* got = &drawn.rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
-                EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3)) << x << "," << y;
+                EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3))
+                    << x << "," << y;
             }
     }
 }
