@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "engine/director/director.h"
+#include "screens/screen_registry.h"
 #include "screens/title/menu_scene.h"
 
 namespace talvorinda {
@@ -12,6 +13,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.attachView();
     director.setDisplayStats(false);
     director.setAnimationInterval(1.0 / 60);
+    director.setNeighbourBuilder(buildNeighboursUnseen);
     director.runWithScene(MenuScene::scene());
     return true;
 }

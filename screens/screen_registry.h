@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/scene/layer.h"
 
@@ -13,6 +14,15 @@ constexpr int kLastPage = 28;
 
 // A new scene for screen n, built as its scene wrapper builds it; null when n is out of range.
 eng::Scene* buildScreen(int n);
+
+// The number of the screen a scene shows, or -1 for a scene that is none of the book's.
+int screenNumberOf(const eng::Scene& scene);
+// The screens one arrow or one button away from screen n: the previous and next pages, the title.
+std::vector<int> neighboursOf(int n);
+// Builds those of the screen `shown` unseen (never entered), for the director to learn their
+// pictures (the director holds sounds and host calls meanwhile); the flags stay as they were, so
+// the build has no effect beyond making nodes.
+void buildNeighboursUnseen(const eng::Scene& shown);
 
 struct PageCaptions {
     std::string english;

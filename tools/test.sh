@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in the normal build, once with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the JVM host test runs only in the normal build: the JVM and ASan do
-# not share a process well); then each fuzz harness for 30 s (tools/fuzz.sh runs them longer).
+# not share a process well). Then each fuzz harness for 30 s (tools/fuzz.sh runs them longer), and
+# the same book cross-built for arm64, the phone's processor, checked under qemu against the x86-64
+# build (tools/arm64-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -19,3 +21,5 @@ cmake --build build-asan -j "$jobs"
 
 # The asset fault table ran above in the sanitizer build (sampled); only the harnesses here.
 tools/fuzz.sh --no-faults 30
+
+tools/arm64-check.sh
