@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/app_delegate.h"
-#include "app/flags.h"
+#include "book/flags.h"
 #include "app/talvorinda.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/asset_path.h"
