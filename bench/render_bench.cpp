@@ -32,7 +32,7 @@
 #include "engine/image/texture_cache.h"
 #include "hosts/desktop/render/headless_screen.h"
 #include "hosts/desktop/script/session.h"
-#include "screens/screen_registry.h"
+#include "app/screen_registry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "hosts/desktop/script/scene_dump.h"
 
-#include "app/flags.h"
+#include "book/flags.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/director/director.h"
 #include "engine/image/texture_cache.h"

@@ -5,7 +5,7 @@
 #include "app/talvorinda.h"
 #include "engine/director/director.h"
 #include "hosts/desktop/script/scene_dump.h"
-#include "screens/screen_registry.h"
+#include "app/screen_registry.h"
 
 namespace talvorinda::runner {
 

@@ -1,8 +1,8 @@
-#include "screens/screen_registry.h"
+#include "app/screen_registry.h"
 
 #include <array>
 
-#include "app/flags.h"
+#include "book/flags.h"
 #include "screens/pages/Scene1.h"
 #include "screens/pages/Scene2.h"
 #include "screens/pages/Scene3.h"

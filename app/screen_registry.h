@@ -1,16 +1,15 @@
-// Every screen by number: 0 the title screen, 1 to 28 the pages. Used by the headless runner's
-// `open N` and `captions` and by the narration tool; the screens themselves navigate directly.
+// Every screen by number: 0 the title screen, 1 to 28 the pages. The application hands
+// `buildScreen` to the screens at start (they navigate through it); the headless runner's `open N`
+// and `captions`, the narration tool and the look-ahead of pictures use it directly.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/scene/layer.h"
+#include "screens/screen.h"
 
 namespace talvorinda {
-
-constexpr int kFirstPage = 1;
-constexpr int kLastPage = 28;
 
 // A new scene for screen n, built as its scene wrapper builds it; null when n is out of range.
 eng::Scene* buildScreen(int n);

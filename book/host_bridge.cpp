@@ -1,4 +1,4 @@
-#include "app/host_bridge.h"
+#include "book/host_bridge.h"
 
 #include <string>
 
