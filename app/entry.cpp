@@ -7,6 +7,7 @@
 #include "app/talvorinda.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/asset_path.h"
+#include "engine/core/log.h"
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
 #include "engine/image/font.h"
@@ -30,6 +31,7 @@ struct Library {
     bool presentsOnlyChanges = false;
     bool redrawNeeded = true;     // the surface's contents are not the current picture
     bool assetRootChosen = false;  // the host said where the assets are
+    bool storeFileChosen = false;  // and where the store is
 };
 
 Library& library() {
@@ -45,12 +47,18 @@ std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
     return eng::Touch{id, {p->x, eng::Director::instance().winSize().height - p->y}};
 }
 
+// The store's folder under the user's data folder, unless the host names the file.
+constexpr const char* kStoreFolder = "talvorinda";
+
 // The engine knows nothing of the book: what the book needs of it is set here, once.
 void configureEngine() {
+    eng::setLogName("talvorinda");
     // The book's font leaves room for stacked accents, 1.6 em a line; its languages need at most
     // one accent on a capital and a descender, so lines are kept to 1.3 em.
     eng::setMaxLineHeight(1.3f);
     if (!library().assetRootChosen) eng::setAssetRoot(TALVORINDA_BOOK_ASSETS);
+    eng::KeyValueStore::setApplicationFolder(kStoreFolder);
+    if (!library().storeFileChosen) eng::KeyValueStore::instance().setPath(eng::KeyValueStore::defaultPath());
 }
 
 void draw() {
@@ -64,11 +72,14 @@ void draw() {
 extern "C" {
 
 void talvorinda_set_asset_root(const char* folder) {
+    eng::setLogName("talvorinda");
     library().assetRootChosen = true;
     eng::setAssetRoot(folder && *folder ? folder : TALVORINDA_BOOK_ASSETS);
 }
 
 void talvorinda_set_store_file(const char* file) {
+    library().storeFileChosen = true;
+    eng::KeyValueStore::setApplicationFolder(kStoreFolder);
     eng::KeyValueStore::instance().setPath(file && *file ? std::string(file) : eng::KeyValueStore::defaultPath());
 }
 
@@ -165,6 +176,7 @@ void resetProcess() {
     lib.view.reset();
     lib.presentsOnlyChanges = false;
     lib.assetRootChosen = false;
+    lib.storeFileChosen = false;
     lib.redrawNeeded = true;
     eng::TextureCache::instance().clear();
     eng::AudioEngine::instance().reset();
