@@ -401,6 +401,7 @@ void GlRenderer::drawList(const DrawList& list) {
 }
 
 void GlRenderer::beginScreen() {
+    stats_.redrawnPixels = static_cast<long long>(viewport_.width) * viewport_.height;
     // The whole surface is cleared, so letterbox bars are the clear colour too.
     bindTarget(screenFramebuffer_, surface_);
     glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);

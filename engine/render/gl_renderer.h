@@ -25,6 +25,7 @@ struct FrameStats {
     int sceneBatches = 0;    // draw calls that drew scene quads
     int textureChanges = 0;  // how often the texture changes along the drawing order (the first counts)
     int uploads = 0;         // textures sent to the GPU
+    long long redrawnPixels = 0;  // pixels of the book's frame drawn again
 };
 
 class GlRenderer : public FrameRenderer {
