@@ -18,6 +18,7 @@ Label* Label::create(const std::string& text, const std::string& fontPath, float
 void Label::setText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
+    noteDrawnChange();
     relayout();
 }
 

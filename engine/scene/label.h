@@ -23,7 +23,10 @@ public:
     const std::string& fontPath() const { return fontPath_; }
     float fontSize() const { return fontSize_; }
     Color3 color() const { return color_; }
-    void setColor(Color3 color) { color_ = color; }
+    void setColor(Color3 color) {
+        if (color.r != color_.r || color.g != color_.g || color.b != color_.b) noteDrawnChange();
+        color_ = color;
+    }
     void draw(DrawList& list, const Affine& world) const override;
 
 private:
