@@ -55,7 +55,8 @@ void DamageRegion::add(PixelRect rect) {
         long long bestGrowth = std::numeric_limits<long long>::max();
         for (std::size_t a = 0; a < rects_.size(); ++a)
             for (std::size_t b = a + 1; b < rects_.size(); ++b) {
-                long long growth = rects_[a].united(rects_[b]).area() - rects_[a].area() - rects_[b].area();
+                long long growth =
+                    rects_[a].united(rects_[b]).area() - rects_[a].area() - rects_[b].area();
                 if (growth < bestGrowth) {
                     bestGrowth = growth;
                     bestA = a;
@@ -130,7 +131,9 @@ struct Hash {
         for (std::size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
     }
     template <class T>
-    void add(const T& v) { add(&v, sizeof v); }
+    void add(const T& v) {
+        add(&v, sizeof v);
+    }
 };
 
 }  // namespace
@@ -154,7 +157,9 @@ DamageRegion DamageTracker::compare(const DrawList& list) {
                      std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
         Hash hash;
         for (std::uint32_t q = span.firstQuad; q < span.firstQuad + span.quadCount; ++q) {
-            while (command + 1 < commands.size() && commands[command].firstQuad + commands[command].quadCount <= q) ++command;
+            while (command + 1 < commands.size() &&
+                   commands[command].firstQuad + commands[command].quadCount <= q)
+                ++command;
             if (command < commands.size()) {
                 const DrawCommand& c = commands[command];
                 hash.add(c.texture);
@@ -162,7 +167,8 @@ DamageRegion DamageTracker::compare(const DrawList& list) {
                 unsigned version = c.texture ? c.texture->version() : 0;
                 hash.add(version);
             }
-            for (std::size_t v = static_cast<std::size_t>(q) * 4; v < static_cast<std::size_t>(q) * 4 + 4; ++v) {
+            for (std::size_t v = static_cast<std::size_t>(q) * 4;
+                 v < static_cast<std::size_t>(q) * 4 + 4; ++v) {
                 const QuadVertex& corner = vertices[v];
                 hash.add(corner.x);
                 hash.add(corner.y);
@@ -207,7 +213,8 @@ DamageRegion DamageTracker::compare(const DrawList& list) {
 }
 
 DamageRegion DamageTracker::forBufferAge(int age, const DamageRegion& current) const {
-    if (age <= 0 || static_cast<std::size_t>(age - 1) > history_.size()) return DamageRegion::whole(screen_);
+    if (age <= 0 || static_cast<std::size_t>(age - 1) > history_.size())
+        return DamageRegion::whole(screen_);
     DamageRegion region = current;
     for (int i = 0; i < age - 1; ++i) region.add(history_[static_cast<std::size_t>(i)]);
     return region;

@@ -37,7 +37,7 @@ struct PointBox {
 // whose union grows least are merged; once they cover more than kWholeShare of the screen the
 // region is the whole screen (one unscissored redraw is cheaper than several nearly full ones).
 class DamageRegion {
-public:
+  public:
     static constexpr std::size_t kMaxRects = 4;
     static constexpr double kWholeShare = 0.6;
 
@@ -55,7 +55,7 @@ public:
     std::vector<PixelRect> rects() const;
     long long area() const;
 
-private:
+  private:
     void mergeTouching();
     PixelRect bounds_;
     std::vector<PixelRect> rects_;
@@ -63,7 +63,7 @@ private:
 };
 
 class DamageTracker {
-public:
+  public:
     // How many frames back a buffer may be and still be drawn in part.
     static constexpr std::size_t kHistory = 4;
 
@@ -85,7 +85,7 @@ public:
     // Points as screen pixels, rounded out: every pixel whose centre a quad inside covers.
     PixelRect toPixels(const PointBox& points) const;
 
-private:
+  private:
     struct Seen {
         PointBox box;
         unsigned long long hash = 0;

@@ -1,8 +1,9 @@
 // Drawing only what changed, on small scenes: what counts as a change, that whatever goes away
 // leaves no ghost, and how damaged rectangles are merged.
+#include "engine/render/damage.h"
+
 #include "engine/action/interval_actions.h"
 #include "engine/image/texture_cache.h"
-#include "engine/render/damage.h"
 #include "pixel_fixture.h"
 
 namespace pixels {
@@ -20,10 +21,18 @@ TEST_F(PixelTest, ActionsThatChangeNothingMakeNoFrame) {
     };
     const Case cases[] = {
         {"a wait", [] { return eng::DelayTime::create(1); }, false},
-        {"a move by (0, 0)", [] { return eng::MoveBy::create(1, {0, 0}); }, false},
+        {"a move by (0, 0)",
+         [] {
+             return eng::MoveBy::create(1, {0, 0});
+         },
+         false},
         {"a rotate by 0 on a tilted node", [] { return eng::RotateBy::create(1, 0); }, false},
         {"a fade to the opacity it has", [] { return eng::FadeTo::create(1, 255); }, false},
-        {"a move by (10, 0)", [] { return eng::MoveBy::create(1, {10, 0}); }, true},
+        {"a move by (10, 0)",
+         [] {
+             return eng::MoveBy::create(1, {10, 0});
+         },
+         true},
         {"a rotate by 5", [] { return eng::RotateBy::create(1, 5); }, true},
     };
     for (const Case& c : cases) {
@@ -45,7 +54,7 @@ TEST_F(PixelTest, ActionsThatChangeNothingMakeNoFrame) {
 }
 
 class PartialFrames : public PixelTest {
-protected:
+  protected:
     // Draws what changed since the last frame into the surface (which holds that frame), reads it,
     // then draws the whole frame over it and reads that: the two must be the same.
     void expectPartialEqualsWhole(eng::Scene* s, const char* what) {
@@ -72,14 +81,18 @@ TEST_F(PartialFrames, WhateverGoesLeavesNoGhost) {
         {"removed", [](eng::Sprite* a, eng::Sprite*) { a->removeFromParent(); }},
         {"faded out", [](eng::Sprite* a, eng::Sprite*) { a->setOpacity(0); }},
         {"moved", [](eng::Sprite* a, eng::Sprite*) { a->setPosition(100, 80); }},
-        {"put behind", [](eng::Sprite* a, eng::Sprite*) {
+        {"put behind",
+         [](eng::Sprite* a, eng::Sprite*) {
              eng::Node* parent = a->parent();
              a->retain();
              a->removeFromParent();
              parent->addChild(a, -1);
              a->release();
          }},
-        {"repictured", [&](eng::Sprite* a, eng::Sprite*) { a->setTexture(eng::TextureCache::instance().get(green)); }},
+        {"repictured",
+         [&](eng::Sprite* a, eng::Sprite*) {
+             a->setTexture(eng::TextureCache::instance().get(green));
+         }},
     };
     for (const Case& c : cases) {
         eng::Scene* s = scene();
@@ -109,7 +122,10 @@ TEST(DamageRegion, MergesTouchingRectanglesAndBecomesWholePastAShare) {
         {"apart", {{0, 0, 10, 10}, {50, 50, 10, 10}}, 2, false},
         {"overlapping", {{0, 0, 10, 10}, {5, 5, 10, 10}}, 1, false},
         {"sharing an edge", {{0, 0, 10, 10}, {10, 0, 10, 10}}, 1, false},
-        {"more than four", {{0, 0, 5, 5}, {20, 0, 5, 5}, {40, 0, 5, 5}, {60, 0, 5, 5}, {80, 0, 5, 5}}, 4, false},
+        {"more than four",
+         {{0, 0, 5, 5}, {20, 0, 5, 5}, {40, 0, 5, 5}, {60, 0, 5, 5}, {80, 0, 5, 5}},
+         4,
+         false},
         {"past the share", {{0, 0, 100, 50}, {0, 60, 100, 20}}, 1, true},
         {"outside the screen", {{200, 200, 10, 10}}, 0, false},
     };

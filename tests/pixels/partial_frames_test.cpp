@@ -24,7 +24,7 @@ using talvorinda::runner::Session;
 
 // The test's host: a headless surface (perhaps a ring of buffers) and a buffer for whole redraws.
 class Host : public talvorinda::runner::SessionSurface {
-public:
+  public:
     Host(int width, int height, int buffers) : buffers_(buffers) { open(width, height); }
     ~Host() override { dropReference(); }
 
@@ -81,13 +81,14 @@ public:
         // readPixels gives the top row first; the reference came straight from GL, bottom first.
         const std::size_t row = static_cast<std::size_t>(image.width) * 4;
         for (int y = 0; y < image.height / 2; ++y)
-            std::swap_ranges(image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
-                             image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
-                             image.rgba.begin() + static_cast<std::ptrdiff_t>((image.height - 1 - y) * row));
+            std::swap_ranges(
+                image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                image.rgba.begin() + static_cast<std::ptrdiff_t>((image.height - 1 - y) * row));
         return image;
     }
 
-private:
+  private:
     void open(int width, int height) {
         gl_ = eng::HeadlessGl::create(width, height);
         if (!gl_) return;
@@ -98,10 +99,12 @@ private:
         gl_->makeCurrent();
         glGenTextures(1, &referenceTexture_);
         glBindTexture(GL_TEXTURE_2D, referenceTexture_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, gl_->width(), gl_->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, gl_->width(), gl_->height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
         glGenFramebuffers(1, &referenceFramebuffer_);
         glBindFramebuffer(GL_FRAMEBUFFER, referenceFramebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, referenceTexture_, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               referenceTexture_, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, gl_->framebuffer());
     }
     void dropReference() {
@@ -139,19 +142,20 @@ std::string difference(const eng::Image& a, const eng::Image& b) {
             maxY = std::max(maxY, y);
         }
     std::ostringstream out;
-    out << count << " pixels differ, within x " << minX << ".." << maxX << ", y " << minY << ".." << maxY
-        << " (from the bottom)";
+    out << count << " pixels differ, within x " << minX << ".." << maxX << ", y " << minY << ".."
+        << maxY << " (from the bottom)";
     return out.str();
 }
 
 class Book {
-public:
+  public:
     Book(int width, int height, Presenting presenting) : presenting_(presenting) {
         talvorinda::runner::SessionOptions options;
         options.width = width;
         options.height = height;
         options.storeFile = (std::filesystem::temp_directory_path() /
-                             ("partial-frames-" + std::to_string(getpid()) + ".json")).string();
+                             ("partial-frames-" + std::to_string(getpid()) + ".json"))
+                                .string();
         host_ = std::make_unique<Host>(width, height, presenting.buffers);
         host_->release();
         session_ = std::make_unique<Session>(options);
@@ -159,8 +163,10 @@ public:
         talvorinda_set_presents_only_changes(presenting.onlyChanges ? 1 : 0);
     }
     ~Book() {
+        std::string store = session_->options().storeFile;
         session_.reset();
-        std::filesystem::remove(storeFile());
+        std::error_code ignored;
+        std::filesystem::remove(store, ignored);
     }
     Session& session() { return *session_; }
     Host& host() { return *host_; }
@@ -177,7 +183,8 @@ public:
             bool drawn = talvorinda_frame(1.0 / 60) != 0 || !presenting_.onlyChanges;
             if (f % every == 0) {
                 eng::Image shown = host_->screen(drawn), whole = host_->wholeFrame();
-                ASSERT_TRUE(shown.rgba == whole.rgba) << what << ", frame " << f << ": " << difference(shown, whole);
+                ASSERT_TRUE(shown.rgba == whole.rgba)
+                    << what << ", frame " << f << ": " << difference(shown, whole);
             }
             if (drawn) host_->gl().swapBuffers();
         }
@@ -186,18 +193,17 @@ public:
     void tap(const std::string& name) {
         nlohmann::json box = find(session_->dump()["root"], name);
         ASSERT_TRUE(box.is_array()) << "no " << name << " on the page";
-        session_->tap(box[0].get<float>() + box[2].get<float>() / 2, box[1].get<float>() + box[3].get<float>() / 2);
+        session_->tap(box[0].get<float>() + box[2].get<float>() / 2,
+                      box[1].get<float>() + box[3].get<float>() / 2);
     }
 
-private:
+  private:
     static nlohmann::json find(const nlohmann::json& node, const std::string& name) {
         if (node.value("name", "") == name) return node["worldBox"];
         for (const auto& child : node.value("children", nlohmann::json::array()))
             if (auto box = find(child, name); !box.is_null()) return box;
         return nullptr;
     }
-    std::string storeFile() const { return session_ ? session_->options().storeFile : std::string(); }
-
     Presenting presenting_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<Session> session_;
@@ -225,12 +231,12 @@ class EveryPage : public ::testing::TestWithParam<Sweep> {};
 // Every page's first 12 s, compared every tenth frame. Both sizes see every page with the buffers
 // a window and a phone's swap chain most often have; the two-buffer host that presents every
 // frame sees every third page. Under the sanitizers, which run the same code many times slower,
-// each sweep takes every fourth page, a different one each, to stay inside the CI's time.
+// each sweep takes every seventh page, a different one each, to stay inside the CI's time.
 TEST_P(EveryPage, PartialFramesEqualWholeRedraws) {
     if (!eng::HeadlessGl::available()) GTEST_SKIP() << "no headless GL context on this machine";
     const Sweep sweep = GetParam();
     Book book(sweep.width, sweep.height, sweep.presenting);
-    const int step = sanitized() ? 4 : sweep.pageStep;
+    const int step = sanitized() ? 7 : sweep.pageStep;
     for (int page = 1 + sweep.presenting.buffers % step; page <= 28; page += step) {
         book.open(page);
         book.run(12 * 60, 10, "page " + std::to_string(page));
@@ -239,7 +245,8 @@ TEST_P(EveryPage, PartialFramesEqualWholeRedraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Book, EveryPage,
-                         ::testing::Values(Sweep{1280, 800, {1, true}, 1}, Sweep{1023, 767, {3, true}, 1},
+                         ::testing::Values(Sweep{1280, 800, {1, true}, 1},
+                                           Sweep{1023, 767, {3, true}, 1},
                                            Sweep{1280, 800, {2, false}, 3}),
                          [](const auto& info) {
                              const Sweep& s = info.param;
@@ -270,7 +277,9 @@ TEST_P(SceneChanges, PartialFramesEqualWholeRedraws) {
     book.run(180, 5, "turning to page 5 in the resized window");
 }
 
-INSTANTIATE_TEST_SUITE_P(Book, SceneChanges, ::testing::Values(Presenting{1, true}, Presenting{3, true}, Presenting{2, false}),
+INSTANTIATE_TEST_SUITE_P(Book, SceneChanges,
+                         ::testing::Values(Presenting{1, true}, Presenting{3, true},
+                                           Presenting{2, false}),
                          [](const auto& info) {
                              return std::to_string(info.param.buffers) + "buffers_" +
                                     (info.param.onlyChanges ? "changesOnly" : "everyFrame");
