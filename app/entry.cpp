@@ -1,14 +1,19 @@
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "app/app_delegate.h"
 #include "app/flags.h"
 #include "app/talvorinda.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/core/asset_path.h"
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/host_view.h"
+#include "engine/storage/key_value_store.h"
+#include "screens/frame/reading_options.h"
+#include "screens/frame/spoken_words.h"
 
 namespace {
 
@@ -45,6 +50,14 @@ void draw() {
 }  // namespace
 
 extern "C" {
+
+void talvorinda_set_asset_root(const char* folder) {
+    if (folder && *folder) eng::setAssetRoot(folder);
+}
+
+void talvorinda_set_store_file(const char* file) {
+    eng::KeyValueStore::instance().setPath(file && *file ? std::string(file) : eng::KeyValueStore::defaultPath());
+}
 
 void talvorinda_surface_created(int width, int height) {
     eng::Director& director = eng::Director::instance();
@@ -130,6 +143,9 @@ int talvorinda_audio_render(int16_t* out, int frames, int sampleRate) {
     return eng::AudioEngine::instance().render(out, frames, sampleRate);
 }
 
+void talvorinda_set_read_along(int on) { talvorinda::setReadAlong(on != 0); }
+void talvorinda_set_auto_turn(double seconds) { talvorinda::setAutoTurn(seconds); }
+
 }  // extern "C"
 
 namespace talvorinda {
@@ -145,6 +161,8 @@ void resetProcess() {
     eng::TextureCache::instance().clear();
     eng::AudioEngine::instance().reset();
     resetFlags();
+    resetReadingOptions();
+    forgetSpokenWords();
 }
 
 }  // namespace talvorinda

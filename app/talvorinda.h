@@ -12,9 +12,10 @@
  * keep the screen as it is (a window that keeps its contents, a GLSurfaceView rendering when dirty)
  * calls talvorinda_set_presents_only_changes(1) once; talvorinda_frame then draws only when the
  * picture changed and returns 1 exactly then, so the host presents only those frames.
- * Either way, where the library can tell what the bound buffer holds (EGL buffer age or partial
- * update on a window surface, a pbuffer, a window that keeps its contents across swaps, or the
- * host's own framebuffer object) it redraws only the parts of the picture that changed. */
+ * Where the library can tell what the bound buffer holds it redraws only the parts of the picture
+ * that changed: from EGL's buffer age (or partial update) on a window surface, and for a host that
+ * presents only changes also on a pbuffer, a window that keeps its contents across swaps or the
+ * host's own framebuffer object, which must then hold what the library last drew into it. */
 #pragma once
 
 #include <stdint.h>
@@ -22,6 +23,13 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Where the book's files are, said before the first surface: the folder that holds the asset
+ * folders ("menu/", "mfx/", ...; on a phone, where the host unpacked them) and the key-value
+ * store's file (in the app's own data folder). NULL or "" keeps the default: the project's assets/
+ * on a desktop, and $XDG_DATA_HOME/talvorinda/store.json. */
+void talvorinda_set_asset_root(const char* folder);
+void talvorinda_set_store_file(const char* file);
 
 /* The drawing surface exists (again), with the host's GL context current: the first call starts the
  * book at this size (the book's window size for the life of the process) and makes the renderer;
@@ -52,6 +60,12 @@ void talvorinda_resume(void);
  * 0 (and one log line) for a null buffer, frames <= 0 or another rate. Never blocks on decoding.
  * Until the first call, sound runs on the frames' simulated time and nobody hears it. */
 int talvorinda_audio_render(int16_t* out, int frames, int sampleRate);
+
+/* Reading options; both start off in a new process and the library does not store them. */
+/* Read-along: while a page's narration plays, the word being spoken is lit in the caption. */
+void talvorinda_set_read_along(int on);
+/* A page turns by itself this long after its narration ended, unless touched meanwhile. */
+void talvorinda_set_auto_turn(double seconds);   /* 0 = off; clamped to 0..600 */
 
 #ifdef __cplusplus
 }

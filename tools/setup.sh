@@ -14,6 +14,7 @@ packages=(
   xvfb xdotool xauth
   python3
   sox lame            # the tests make their MP3 fixtures with these
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev   # the runner's --video
 )
 for extra in "$@"; do
   case "$extra" in

@@ -164,6 +164,9 @@ int HostView::bufferAge(unsigned framebuffer) {
         }
         target_ = &*it;
         age = target_->frame > 0 ? static_cast<int>(std::min<long long>(renderer_->framesDrawn() - target_->frame + 1, 1 << 20)) : 0;
+        // Only a host that presents just the changed frames keeps its buffer as the library left
+        // it; one that presents every frame gets every frame whole unless EGL itself says the age.
+        if (!skipsUnchanged_) age = 0;
     }
     return wholeNext_ ? 0 : age;
 }

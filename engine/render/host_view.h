@@ -5,8 +5,9 @@
 // letterboxes the book's fixed window size into the surface and maps the host's touch pixels back.
 // Frames are drawn in part where the surface lets the view know what its buffer holds: the EGL
 // buffer age of a window surface (EGL_EXT_buffer_age, with EGL_KHR_partial_update's damage region
-// set before drawing where offered), or, for a pbuffer, a preserved window or the host's own
-// framebuffer object, the frame the view itself last drew into it. Anything else is drawn whole.
+// set before drawing where offered), or, for a host that presents only changed frames, the frame
+// the view itself last drew into a pbuffer, a window that keeps its contents or the host's own
+// framebuffer object. Anything else is drawn whole.
 // It does not make contexts or surfaces, swap buffers or read pixels back: those are the host's.
 #pragma once
 

@@ -7,6 +7,9 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/director/director.h"
 #include "engine/scene/menu.h"
+#include "screens/frame/figure_motions.h"
+#include "screens/frame/reading_options.h"
+#include "screens/frame/spoken_words.h"
 #include "screens/screen_registry.h"
 #include "screens/title/menu_scene.h"
 
@@ -23,14 +26,17 @@ constexpr int kBackgroundZ = 0;
 constexpr int kHomeMenuZ = 5;
 constexpr int kStripZ = 10;
 constexpr int kToolbarZ = 10;
-constexpr int kTopZ = 11;
 
 constexpr float kArrowFaint = 50;
 constexpr float kArrowBright = 150;
 constexpr double kArrowWait = 5;
 constexpr double kArrowFade = 5;
 
-constexpr double kPageTurnSeconds = 1;
+// The spoken word in the caption: a deep blue. It stands apart from the black words for every
+// common kind of colour blindness (to many boys a red or orange word looks dark brown, close to
+// black), and it keeps a contrast of 5.5:1 on the caption's cream strip, enough for text to read.
+constexpr eng::Color3 kLitWordColor{0, 90, 210};
+
 constexpr double kReplaySeconds = 0.5;
 
 // A frame picture with its name and anchor; the caller scales and places it (positions may
@@ -39,6 +45,16 @@ eng::Sprite* framePicture(const char* picture, const char* name, eng::Vec2 ancho
     auto* sprite = eng::Sprite::create(picture);
     sprite->setName(name);
     sprite->setAnchorPoint(anchor);
+    return sprite;
+}
+
+// A toolbar button or off-mark: the middle of its top edge at `top`, at the toolbar's shared scale.
+eng::Sprite* addToolbarPicture(eng::Layer* layer, const char* picture, const char* name,
+                               float scale, eng::Vec2 top, int z) {
+    eng::Sprite* sprite = framePicture(picture, name, {0.5f, 1});
+    sprite->setScale(scale);
+    sprite->setPosition(top);
+    layer->addChild(sprite, z);
     return sprite;
 }
 
@@ -77,7 +93,8 @@ void placeBackground(eng::Sprite* background, BackgroundPlacement placement, eng
         case BackgroundPlacement::Zoom2At03:
             background->setAnchorPoint({0.5f, 0.5f});
             zoom(2);
-            // The product in double, then rounded once to float, as the original layout was made.
+            // 0.3 has no exact float: the product in double, rounded once, is the float nearest
+            // 0.3 W, where a product in float can land one step away at some widths.
             background->setPosition(static_cast<float>(0.3 * static_cast<double>(W)), H / 2);
             break;
         case BackgroundPlacement::Zoom2TopRight:
@@ -92,14 +109,23 @@ std::string narrationFile(int page, int language) {
     return std::string(language != 0 ? "mfx/es/" : "mfx/en/") + std::to_string(page) + ".mp3";
 }
 
+float captionFontSize(eng::Size winSize) {
+    const float W = winSize.width, H = winSize.height;
+    // W / 22 on windows of 16:10 or narrower, exactly as before; wider windows (phones of 19.5:9)
+    // are capped at H / 13.75, so the caption covers what it covers at 16:10 instead of hiding the
+    // page. Compared in whole products, as the two are equal at 16:10.
+    return W * 13.75f <= H * 22 ? W / 22 : H / 13.75f;
+}
+
 eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& text) {
     const float W = winSize.width;
-    auto* label = eng::Label::create(text, kFont, W / 22);
+    auto* label = eng::Label::create(text, kFont, captionFontSize(winSize));
     label->setName("captionLabel");
     label->setAnchorPoint({0.5f, 0.5f});
     // Its bottom edge on the screen's bottom edge.
     label->setPosition(W / 2, label->boundingBox().size.height / 2);
     label->setColor({0, 0, 0});
+    label->setLitColor(kLitWordColor);
     layer->addChild(label, kTopZ);
 
     auto* strip = eng::Sprite::create("menu/base_label.png");
@@ -130,8 +156,8 @@ void addHomeButton(eng::Layer* layer, eng::Size winSize, const std::function<voi
 
 void startArrowHint(eng::Sprite* arrow) {
     arrow->setOpacity(kArrowFaint);
-    arrow->runAction(eng::Sequence::create({eng::MoveBy::create(kArrowWait, {0, 0}),
-                                            eng::FadeTo::create(kArrowFade, kArrowBright)}));
+    arrow->runAction(eng::Sequence::create(
+        {motion::wait(kArrowWait), eng::FadeTo::create(kArrowFade, kArrowBright)}));
 }
 
 void goHome(eng::Ref* sender) {
@@ -177,22 +203,13 @@ bool StoryPage::init() {
     const float buttonWidth = soundButton->boundingBox().size.width;
     soundButton->setPosition(W / 2 - buttonWidth, H);
     addChild(soundButton, kToolbarZ);
-    textButton = framePicture("menu/text_on.png", "textButton", {0.5f, 1});
-    textButton->setScale(t);
-    textButton->setPosition(W / 2, H);
-    addChild(textButton, kToolbarZ);
-    repeatButton = framePicture("menu/repeat.png", "repeatButton", {0.5f, 1});
-    repeatButton->setScale(t);
-    repeatButton->setPosition(W / 2 + buttonWidth, H);
-    addChild(repeatButton, kToolbarZ);
-    soundOffMark = framePicture("menu/no.png", "soundOffMark", {0.5f, 1});
-    soundOffMark->setScale(t);
-    soundOffMark->setPosition(W / 2 - buttonWidth, H);
-    addChild(soundOffMark, kTopZ);
-    textOffMark = framePicture("menu/no.png", "textOffMark", {0.5f, 1});
-    textOffMark->setScale(t);
-    textOffMark->setPosition(W / 2, H);
-    addChild(textOffMark, kTopZ);
+    textButton =
+        addToolbarPicture(this, "menu/text_on.png", "textButton", t, {W / 2, H}, kToolbarZ);
+    repeatButton = addToolbarPicture(this, "menu/repeat.png", "repeatButton", t,
+                                     {W / 2 + buttonWidth, H}, kToolbarZ);
+    soundOffMark =
+        addToolbarPicture(this, "menu/no.png", "soundOffMark", t, {W / 2 - buttonWidth, H}, kTopZ);
+    textOffMark = addToolbarPicture(this, "menu/no.png", "textOffMark", t, {W / 2, H}, kTopZ);
 
     nextArrow = framePicture("menu/next_d.png", "nextArrow", {1, 0.5f});
     scaleToHeight(nextArrow, H / 3);
@@ -212,10 +229,53 @@ bool StoryPage::init() {
     }
     // With narration off the music channel is left exactly as it was.
     if (_SOUND_ON == 1) playNarration();
+    setWantsUpdate(true);
     return true;
 }
 
 void StoryPage::playNarration() { eng::AudioEngine::instance().playMusic(narrationFile(row_.number, _IDIOMA)); }
+
+bool StoryPage::narrationIsOurs() const {
+    return _SOUND_ON == 1 && eng::AudioEngine::instance().musicFile() == narrationFile(row_.number, _IDIOMA);
+}
+
+void StoryPage::update(float dt) {
+    followNarration();
+    turnByItself(dt);
+}
+
+void StoryPage::followNarration() {
+    const eng::AudioEngine& audio = eng::AudioEngine::instance();
+    std::optional<eng::CharRange> lit;
+    const eng::MusicState state = audio.musicState();
+    if (readingOptions().readAlong && _TEXT_ON == 1 && narrationIsOurs() &&
+        (state == eng::MusicState::Playing || state == eng::MusicState::Paused)) {
+        if (!words_) words_ = &spokenWords(narrationFile(row_.number, _IDIOMA), captionLabel->text());
+        // The position the music has really reached, so pauses and the background keep it in step.
+        lit = wordAt(*words_, audio.musicPosition());
+    }
+    if (lit != captionLabel->lit()) {
+        captionLabel->setLit(lit);
+        eng::Director::instance().markChanged();
+    }
+}
+
+void StoryPage::turnByItself(double dt) {
+    eng::Director& director = eng::Director::instance();
+    const bool ended = narrationIsOurs() && eng::AudioEngine::instance().musicState() == eng::MusicState::Ended;
+    if (!ended) {
+        narrationEndedAt_.reset();
+        touchedSinceEnd_ = false;
+        return;
+    }
+    // The music ran out during the last frame's sound, which played up to the previous frame's time.
+    if (!narrationEndedAt_) narrationEndedAt_ = director.time() - dt;
+    const double after = readingOptions().autoTurnSeconds;
+    if (after <= 0 || touchedSinceEnd_ || director.isChangingScene() || parent() != director.runningScene())
+        return;
+    if (director.time() - *narrationEndedAt_ >= after - 1e-9)
+        turnTo(row_.next, eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));
+}
 
 void StoryPage::turnTo(int screen, const eng::TransitionRequest& transition) {
     eng::Scene* target = buildScreen(screen);
@@ -225,6 +285,7 @@ void StoryPage::turnTo(int screen, const eng::TransitionRequest& transition) {
 
 void StoryPage::touchesBegan(const std::vector<eng::Touch>& touches) {
     if (touches.empty()) return;
+    if (narrationEndedAt_) touchedSinceEnd_ = true;
     const eng::Vec2 p = convertToNodeSpace(touches.front().location);
     // First box that holds the touch decides; the marks lie on their buttons and are not tested.
     if (soundButton->boundingBox().contains(p)) {

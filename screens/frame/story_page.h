@@ -19,6 +19,11 @@
 
 namespace talvorinda {
 
+struct SpokenWord;
+
+// The caption text, the marks and the arrows: above everything a page adds.
+constexpr int kTopZ = 11;
+
 enum class BackgroundPlacement {
     Full,            // stretched to the window
     Zoom2Centred,    // the middle half in both directions
@@ -48,6 +53,8 @@ void placeBackground(eng::Sprite* background, BackgroundPlacement placement, eng
 // The narration file of a page in a language: "mfx/en/7.mp3", "mfx/es/7.mp3".
 std::string narrationFile(int page, int language);
 
+// The caption's font size: the smaller of W / 22 and H / 13.75.
+float captionFontSize(eng::Size winSize);
 // Builds the caption label and its strip on `layer` (shared with the closing page).
 eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& text);
 // Builds the home button in its own menu on `layer`; `onPress` is the layer's menuCallback.
@@ -55,7 +62,7 @@ void addHomeButton(eng::Layer* layer, eng::Size winSize, const std::function<voi
 // The left-edge arrow "menu/next_i.png" (anchor (0, 0.5) at (0, H / 2), z-order 11), scaled by
 // `scale`, or H / 3 tall by its own picture when no scale is given (the closing page).
 eng::Sprite* addPrevArrow(eng::Layer* layer, eng::Size winSize, std::optional<float> scale = std::nullopt);
-// The arrow hint: sets opacity 50, then a 5 s wait (a move-by of (0, 0)) and a fade to 150 over 5 s.
+// The arrow hint: sets opacity 50, then a 5 s wait and a fade to 150 over 5 s.
 void startArrowHint(eng::Sprite* arrow);
 // The home button's callback: for tag 0 the interstitial, then a backward page turn to the title
 // screen; any other sender does nothing.
@@ -67,6 +74,8 @@ public:
     bool init() override;
     void touchesBegan(const std::vector<eng::Touch>& touches) override;
     void menuCallback(eng::Ref* sender);
+    // Each frame: the spoken word in the caption, and the turn by itself once the narration ended.
+    void update(float dt) override;
 
     const PageRow& row() const { return row_; }
     const Captions& captions() const { return captions_; }
@@ -90,10 +99,19 @@ public:
 
 private:
     void playNarration();
+    // Whether the music channel holds this page's narration and narration is on.
+    bool narrationIsOurs() const;
+    void followNarration();
+    void turnByItself(double dt);
     // Builds screen `screen` at once and turns to it; nothing when there is no such screen.
     void turnTo(int screen, const eng::TransitionRequest& transition);
     PageRow row_;
     Captions captions_;
+    const std::vector<SpokenWord>* words_ = nullptr;  // read once read-along is wanted
+    // While the narration has ended: when it ended (director time), and whether the reader has
+    // touched the page since, which keeps it from turning by itself.
+    std::optional<double> narrationEndedAt_;
+    bool touchedSinceEnd_ = false;
 };
 
 }  // namespace talvorinda

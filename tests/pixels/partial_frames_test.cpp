@@ -120,13 +120,6 @@ class Host : public talvorinda::runner::SessionSurface {
     unsigned referenceFramebuffer_ = 0, referenceTexture_ = 0;
 };
 
-// How a host presents: only changed frames (the window player), or every frame (a phone's view
-// rendering continuously), on a surface of one buffer or a ring of two or three.
-struct Presenting {
-    int buffers;
-    bool onlyChanges;
-};
-
 // Where two pictures differ, for a message a person can act on.
 std::string difference(const eng::Image& a, const eng::Image& b) {
     if (a.width != b.width || a.height != b.height) return "sizes differ";
@@ -149,18 +142,20 @@ std::string difference(const eng::Image& a, const eng::Image& b) {
 
 class Book {
   public:
-    Book(int width, int height, Presenting presenting) : presenting_(presenting) {
+    // A host that presents only changed frames (the window player), on a surface of `buffers`
+    // buffers.
+    Book(int width, int height, int buffers) {
         talvorinda::runner::SessionOptions options;
         options.width = width;
         options.height = height;
         options.storeFile = (std::filesystem::temp_directory_path() /
                              ("partial-frames-" + std::to_string(getpid()) + ".json"))
                                 .string();
-        host_ = std::make_unique<Host>(width, height, presenting.buffers);
+        host_ = std::make_unique<Host>(width, height, buffers);
         host_->release();
         session_ = std::make_unique<Session>(options);
         session_->setSurface(host_.get());
-        talvorinda_set_presents_only_changes(presenting.onlyChanges ? 1 : 0);
+        talvorinda_set_presents_only_changes(1);
     }
     ~Book() {
         std::string store = session_->options().storeFile;
@@ -180,7 +175,7 @@ class Book {
     // Runs frames as the host would, comparing the screen with a whole redraw every `every` frames.
     void run(int frames, int every, const std::string& what) {
         for (int f = 1; f <= frames; ++f) {
-            bool drawn = talvorinda_frame(1.0 / 60) != 0 || !presenting_.onlyChanges;
+            bool drawn = talvorinda_frame(1.0 / 60) != 0;
             if (f % every == 0) {
                 eng::Image shown = host_->screen(drawn), whole = host_->wholeFrame();
                 ASSERT_TRUE(shown.rgba == whole.rgba)
@@ -204,7 +199,6 @@ class Book {
             if (auto box = find(child, name); !box.is_null()) return box;
         return nullptr;
     }
-    Presenting presenting_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<Session> session_;
 };
@@ -222,22 +216,22 @@ bool sanitized() {
 
 struct Sweep {
     int width, height;
-    Presenting presenting;
+    int buffers;
     int pageStep;  // every page (1), or every n-th, starting at a page of its own
 };
 
 class EveryPage : public ::testing::TestWithParam<Sweep> {};
 
-// Every page's first 12 s, compared every tenth frame. Both sizes see every page with the buffers
-// a window and a phone's swap chain most often have; the two-buffer host that presents every
-// frame sees every third page. Under the sanitizers, which run the same code many times slower,
-// each sweep takes every seventh page, a different one each, to stay inside the CI's time.
+// Every page's first 12 s, compared every tenth frame. Both sizes see every page, with a buffer
+// that keeps its contents and with a ring of three; a ring of two sees every third page. Under the
+// sanitizers, which run the same code many times slower, each sweep takes every seventh page, a
+// different one each, to stay inside the CI's time.
 TEST_P(EveryPage, PartialFramesEqualWholeRedraws) {
     if (!eng::HeadlessGl::available()) GTEST_SKIP() << "no headless GL context on this machine";
     const Sweep sweep = GetParam();
-    Book book(sweep.width, sweep.height, sweep.presenting);
+    Book book(sweep.width, sweep.height, sweep.buffers);
     const int step = sanitized() ? 7 : sweep.pageStep;
-    for (int page = 1 + sweep.presenting.buffers % step; page <= 28; page += step) {
+    for (int page = 1 + sweep.buffers % step; page <= 28; page += step) {
         book.open(page);
         book.run(12 * 60, 10, "page " + std::to_string(page));
         if (HasFatalFailure()) return;
@@ -245,17 +239,15 @@ TEST_P(EveryPage, PartialFramesEqualWholeRedraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Book, EveryPage,
-                         ::testing::Values(Sweep{1280, 800, {1, true}, 1},
-                                           Sweep{1023, 767, {3, true}, 1},
-                                           Sweep{1280, 800, {2, false}, 3}),
+                         ::testing::Values(Sweep{1280, 800, 1, 1}, Sweep{1023, 767, 3, 1},
+                                           Sweep{1280, 800, 2, 3}),
                          [](const auto& info) {
                              const Sweep& s = info.param;
                              return std::to_string(s.width) + "x" + std::to_string(s.height) + "_" +
-                                    std::to_string(s.presenting.buffers) + "buffers_" +
-                                    (s.presenting.onlyChanges ? "changesOnly" : "everyFrame");
+                                    std::to_string(s.buffers) + "buffers";
                          });
 
-class SceneChanges : public ::testing::TestWithParam<Presenting> {};
+class SceneChanges : public ::testing::TestWithParam<int> {};
 
 // A page turn, a cross-fade (the replay button), a new surface and a resized window: after each,
 // the frames drawn in part are still the whole picture.
@@ -277,12 +269,7 @@ TEST_P(SceneChanges, PartialFramesEqualWholeRedraws) {
     book.run(180, 5, "turning to page 5 in the resized window");
 }
 
-INSTANTIATE_TEST_SUITE_P(Book, SceneChanges,
-                         ::testing::Values(Presenting{1, true}, Presenting{3, true},
-                                           Presenting{2, false}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.buffers) + "buffers_" +
-                                    (info.param.onlyChanges ? "changesOnly" : "everyFrame");
-                         });
+INSTANTIATE_TEST_SUITE_P(Book, SceneChanges, ::testing::Values(1, 2, 3),
+                         [](const auto& info) { return std::to_string(info.param) + "buffers"; });
 
 }  // namespace

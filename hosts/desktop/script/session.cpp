@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "app/talvorinda.h"
-#include "engine/core/asset_path.h"
 #include "engine/director/director.h"
-#include "engine/storage/key_value_store.h"
 #include "hosts/desktop/script/scene_dump.h"
 #include "screens/screen_registry.h"
 
@@ -13,9 +11,8 @@ namespace talvorinda::runner {
 
 Session::Session(const SessionOptions& options) : options_(options) {
     resetProcess();
-    if (!options_.assets.empty()) eng::setAssetRoot(options_.assets);
-    eng::KeyValueStore::instance().setPath(options_.storeFile.empty() ? eng::KeyValueStore::defaultPath()
-                                                                      : options_.storeFile);
+    talvorinda_set_asset_root(options_.assets.c_str());
+    talvorinda_set_store_file(options_.storeFile.c_str());
     recorder_ = std::make_unique<eng::EventRecorder>();
     talvorinda_surface_created(options_.width, options_.height);
 }
@@ -23,10 +20,13 @@ Session::Session(const SessionOptions& options) : options_(options) {
 Session::~Session() { resetProcess(); }
 
 void Session::frames(int count) {
-    for (int i = 0; i < count; ++i) talvorinda_frame(kFrameSeconds);
+    for (int i = 0; i < count; ++i) {
+        talvorinda_frame(options_.frameSeconds);
+        if (observer_) observer_();
+    }
 }
 
-void Session::wait(double seconds) { frames(static_cast<int>(std::lround(seconds / kFrameSeconds))); }
+void Session::wait(double seconds) { frames(static_cast<int>(std::lround(seconds / options_.frameSeconds))); }
 
 // Hosts report pixels from the top; scripts speak in layer points from the bottom.
 void Session::down(int id, float x, float y) {
