@@ -117,8 +117,12 @@ void HostView::renderFrame(Scene* running, const Transition* transition) {
     int age = bufferAge(static_cast<unsigned>(framebuffer));
     if (wholeNext_) renderer_->forgetScreen();
     const GlRenderer::FramePlan& plan = renderer_->planFrame(running, transition, age);
-    // Nothing new to show: a host that may skip presenting keeps the picture it has.
-    if (plan.changes.empty() && skipsUnchanged_) return;
+    // Nothing new to show: a host that may skip presenting keeps the picture it has, and the
+    // frame's time goes to the next screens' pictures, as on an idle tick.
+    if (plan.changes.empty() && skipsUnchanged_) {
+        renderer_->uploadAhead();
+        return;
+    }
     setDamageRegion(plan.redraw);
     renderer_->drawPlanned();
     if (target_) target_->frame = renderer_->framesDrawn();
@@ -183,6 +187,10 @@ void HostView::setDamageRegion(const DamageRegion& region) {
     }
     features.setDamageRegion(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), rects.data(),
                              static_cast<EGLint>(rects.size() / 4));
+}
+
+void HostView::uploadAhead() {
+    if (renderer_ && contextCurrent() && eglGetCurrentContext() == context_) renderer_->uploadAhead();
 }
 
 void HostView::invalidateState() {

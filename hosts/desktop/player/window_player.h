@@ -24,6 +24,7 @@ struct PlayerOptions {
     int width = 1280, height = 800;
     bool fullscreen = false;
     std::string storeFile, assets, eventsFile;
+    std::string frameTimesFile;  // --frame-times: one line per drawn frame
 };
 
 class WindowPlayer {
