@@ -31,9 +31,13 @@ await '"to":"MenuScene"'
 sleep 0.5
 xdotool mousemove --window "$win" 300 250 click 1
 await '"to":"Scene1"'
+# A key pressed while a turn still runs does nothing, so each page is asked for until it comes.
 for page in $(seq 2 21); do
-    sleep 1.2
-    xdotool key --window "$win" Right
+    for _ in $(seq 20); do
+        sleep 0.5
+        xdotool key --window "$win" Right
+        grep -q "\"to\":\"Scene$page\"" events && break
+    done
     await "\"to\":\"Scene$page\""
 done
 sleep 1
