@@ -29,7 +29,8 @@ struct Library {
     std::unique_ptr<talvorinda::AppDelegate> application;
     eng::HostView view;
     bool presentsOnlyChanges = false;
-    bool redrawNeeded = true;     // the surface's contents are not the current picture
+    bool redrawNeeded = true;      // the surface's contents are not the current picture
+    bool undrawnChange = false;    // a frame changed while no context was current to draw it
     bool assetRootChosen = false;  // the host said where the assets are
     bool storeFileChosen = false;  // and where the store is
 };
@@ -63,8 +64,9 @@ void configureEngine() {
 
 void draw() {
     Library& lib = library();
+    if (lib.redrawNeeded) lib.view.redrawWholeNext();
     eng::Director::instance().drawFrame();
-    if (lib.view.drewLastFrame()) lib.redrawNeeded = false;
+    if (lib.view.drewLastFrame()) lib.redrawNeeded = lib.undrawnChange = false;
 }
 
 }  // namespace
@@ -120,21 +122,31 @@ int talvorinda_frame(double seconds) {
     director.mainLoop(seconds);
     eng::AudioEngine::instance().update(seconds);
     Library& lib = library();
-    bool changed = director.lastFrameChanged() || lib.redrawNeeded;
+    bool changed = director.lastFrameChanged() || lib.redrawNeeded || lib.undrawnChange;
     if (!changed && lib.presentsOnlyChanges) {
         // An idle page still sends the next screens' pictures up, a little each frame.
         lib.view.uploadAhead();
         return 0;
     }
     draw();
+    // Still to be shown once a context is current; the renderer finds what changed meanwhile.
+    if (changed && !eng::HostView::contextCurrent()) lib.undrawnChange = true;
+    // With a context: whether any pixel changed. Without one nothing is drawn: whether the book did.
+    if (eng::HostView::contextCurrent()) return lib.view.lastFrameChangedPicture() ? 1 : 0;
     return changed ? 1 : 0;
 }
 
 void talvorinda_draw(void) {
-    if (eng::Director::instance().hasView()) draw();
+    if (!eng::Director::instance().hasView()) return;
+    // Asked for the picture again: the host's buffer may hold anything.
+    library().view.redrawWholeNext();
+    draw();
 }
 
-void talvorinda_set_presents_only_changes(int on) { library().presentsOnlyChanges = on != 0; }
+void talvorinda_set_presents_only_changes(int on) {
+    library().presentsOnlyChanges = on != 0;
+    library().view.setSkipsUnchangedFrames(on != 0);
+}
 
 void talvorinda_touch_began(int id, float x, float y) {
     if (auto touch = touchAt(id, x, y, false)) eng::Director::instance().touchBegan(*touch);
@@ -178,6 +190,7 @@ void resetProcess() {
     lib.assetRootChosen = false;
     lib.storeFileChosen = false;
     lib.redrawNeeded = true;
+    lib.undrawnChange = false;
     eng::TextureCache::instance().clear();
     eng::AudioEngine::instance().reset();
     resetFlags();
