@@ -5,7 +5,9 @@
 // letterboxes the book into it. Only changed frames are drawn and presented, so an idle page costs
 // next to nothing.
 //   mouse, touch screen: touches (ids kept)     Left / Right: the arrows    Escape / Home: home
-//   F11: full screen                            F12: a screenshot PNG in the current folder
+//   F11: full screen                            F12: a screenshot PNG in the current folder (never overwritten)
+//   an outside link or the interstitial, which a phone's activity would show: a note in the title
+//   and on standard output
 //   window minimised or unfocused: the book goes to the background (director and sound paused)
 #pragma once
 
@@ -45,6 +47,8 @@ private:
     void setBackground(bool background);
     void cancelTouches();
     void saveScreenshot();
+    void watchHostCalls();
+    void clearNote();
 
     PlayerOptions options_;
     SDL_Window* window_ = nullptr;
@@ -59,6 +63,8 @@ private:
     std::map<long long, int> fingers_;  // SDL finger id → book touch id
     int nextTouchId_ = 1;
     int events_ = 0;                    // event log listener
+    int hostCalls_ = 0;                 // event log listener for the notes in the title
+    bool noteShown_ = false;
 };
 
 }  // namespace talvorinda::player
