@@ -1,27 +1,39 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs. Safe to run again: it installs only what is missing.
-#   tools/setup.sh            build, run and test
+#   tools/setup.sh            what reading the book needs: build the library, the player and the runner
+#   tools/setup.sh test       also what the tests and benchmarks need (tools/test.sh asks for it)
 #   tools/setup.sh art        also the SVG renderer for art/render.sh
 #   tools/setup.sh voices     also the speech tools for tools/narrate.py
+#   tools/setup.sh --list ... prints the packages of those sets, one a line, and installs nothing
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libasound2-dev      # the player quiets ALSA's own messages
   libfreetype-dev libpng-dev libmpg123-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  default-jdk-headless
-  xvfb xdotool xauth
-  python3
-  sox lame            # the tests make their MP3 fixtures with these
+  android-libnativehelper-dev   # jni.h without a JDK
 )
+list=0
 for extra in "$@"; do
   case "$extra" in
+    --list) list=1 ;;
+    test) packages+=(
+            libgtest-dev libgmock-dev libbenchmark-dev
+            default-jdk-headless      # the JVM host test
+            xvfb xdotool xauth        # the window player under a virtual display
+            python3
+            sox lame                  # the tests make their MP3 fixtures with these
+          ) ;;
     art) packages+=(librsvg2-bin fonts-sil-andika) ;;
-    voices) packages+=(festival festvox-us-slt-hts espeak-ng libsox-fmt-mp3) ;;
-    *) echo "setup.sh: unknown extra '$extra' (art, voices)" >&2; exit 2 ;;
+    voices) packages+=(festival festvox-us-slt-hts espeak-ng sox libsox-fmt-mp3 lame python3) ;;
+    *) echo "setup.sh: unknown extra '$extra' (test, art, voices)" >&2; exit 2 ;;
   esac
 done
+if [ "$list" = 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -122,7 +122,7 @@ int WindowPlayer::run() {
         eventsFile.open(options_.eventsFile);
         if (!eventsFile) {
             std::fprintf(stderr, "talvorinda: cannot write the events to '%s'\n", options_.eventsFile.c_str());
-            return 1;
+            return 2;  // a bad argument, like a bad option: 1 is kept for "no window here"
         }
         std::ostream* out = &eventsFile;
         events_ = eng::EventLog::instance().subscribe([out](const nlohmann::json& e) { *out << e.dump() << "\n" << std::flush; });

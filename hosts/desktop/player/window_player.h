@@ -32,8 +32,9 @@ class WindowPlayer {
 public:
     explicit WindowPlayer(PlayerOptions options);
     ~WindowPlayer();
-    // Opens the window and reads the book until the window is closed: 0, or 1 with one line on
-    // standard error when no window can be opened here.
+    // Opens the window and reads the book until the window is closed: 0; 1 with one line on
+    // standard error when no window can be opened here (tools/read-book.sh then renders the pages
+    // headless); 2 when the events file cannot be written.
     int run();
 
 private:
