@@ -1,14 +1,17 @@
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "app/app_delegate.h"
 #include "app/flags.h"
 #include "app/talvorinda.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/core/asset_path.h"
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/host_view.h"
+#include "engine/storage/key_value_store.h"
 
 namespace {
 
@@ -43,6 +46,14 @@ void draw() {
 }  // namespace
 
 extern "C" {
+
+void talvorinda_set_asset_root(const char* folder) {
+    if (folder && *folder) eng::setAssetRoot(folder);
+}
+
+void talvorinda_set_store_file(const char* file) {
+    eng::KeyValueStore::instance().setPath(file && *file ? std::string(file) : eng::KeyValueStore::defaultPath());
+}
 
 void talvorinda_surface_created(int width, int height) {
     eng::Director& director = eng::Director::instance();

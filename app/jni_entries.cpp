@@ -20,6 +20,30 @@ JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
     return JNI_VERSION_1_4;
 }
 
+// Before the first nativeInit: where the unpacked assets are, and the store's file. Null keeps
+// the default.
+JNIEXPORT void JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeSetPaths(JNIEnv* env, jobject,
+                                                                                    jstring assetRoot,
+                                                                                    jstring storeFile) {
+    auto utf = [env](jstring s) {
+        std::string text;
+        if (!s) return text;
+        if (const char* chars = env->GetStringUTFChars(s, nullptr)) {
+            text = chars;
+            env->ReleaseStringUTFChars(s, chars);
+        }
+        return text;
+    };
+    talvorinda_set_asset_root(utf(assetRoot).c_str());
+    talvorinda_set_store_file(utf(storeFile).c_str());
+}
+
+// GLSurfaceView.Renderer.onSurfaceChanged: the book keeps its size, letterboxed into the new one.
+JNIEXPORT void JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeSurfaceChanged(JNIEnv*, jobject, jint w,
+                                                                                          jint h) {
+    talvorinda_surface_changed(w, h);
+}
+
 JNIEXPORT void JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeInit(JNIEnv*, jobject, jint w, jint h) {
     talvorinda_surface_created(w, h);
 }

@@ -20,6 +20,13 @@
 extern "C" {
 #endif
 
+/* Where the book's files are, said before the first surface: the folder that holds the asset
+ * folders ("menu/", "mfx/", ...; on a phone, where the host unpacked them) and the key-value
+ * store's file (in the app's own data folder). NULL or "" keeps the default: the project's assets/
+ * on a desktop, and $XDG_DATA_HOME/talvorinda/store.json. */
+void talvorinda_set_asset_root(const char* folder);
+void talvorinda_set_store_file(const char* file);
+
 /* The drawing surface exists (again), with the host's GL context current: the first call starts the
  * book at this size (the book's window size for the life of the process) and makes the renderer;
  * later ones follow a lost context (every GL object made again) and take the new size. */

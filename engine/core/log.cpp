@@ -1,6 +1,9 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
+#ifdef __ANDROID__
+#include <android/log.h>
+#endif
 #include <mutex>
 
 namespace eng {
@@ -10,7 +13,7 @@ LogSink& currentSink() {
     static LogSink sink;
     return sink;
 }
-const char* levelName(LogLevel level) {
+[[maybe_unused]] const char* levelName(LogLevel level) {
     switch (level) {
         case LogLevel::Info: return "info";
         case LogLevel::Warning: return "warning";
@@ -33,7 +36,13 @@ void logLine(LogLevel level, const std::string& message) {
         currentSink()(level, message);
         return;
     }
+#ifdef __ANDROID__
+    // A phone discards standard error; its system log is where a maker looks.
+    int priority = level == LogLevel::Error ? ANDROID_LOG_ERROR : level == LogLevel::Warning ? ANDROID_LOG_WARN : ANDROID_LOG_INFO;
+    __android_log_write(priority, "talvorinda", message.c_str());
+#else
     std::fprintf(stderr, "[talvorinda %s] %s\n", levelName(level), message.c_str());
+#endif
 }
 
 LogSink setLogSink(LogSink sink) {

@@ -14,9 +14,12 @@ namespace eng {
 
 // Which context a GL name belongs to: names from before a context loss, or from a renderer that is
 // gone, are never deleted (they mean nothing now); such textures are simply uploaded afresh.
+// A texture may be let go while its context is not current (a host draws only now and then), so
+// its name waits in `doomed` until the renderer next has the context.
 struct GlLife {
     bool alive = true;
     unsigned generation = 1;
+    std::vector<unsigned> doomed;
 };
 
 namespace {
@@ -31,7 +34,7 @@ struct GlTexture : GpuTexture {
     unsigned version = 0;
     bool opaque = false;  // every texel's alpha is 255
     ~GlTexture() override {
-        if (name && owner && owner->alive && owner->generation == generation) glDeleteTextures(1, &name);
+        if (name && owner && owner->alive && owner->generation == generation) owner->doomed.push_back(name);
     }
 };
 
@@ -161,7 +164,14 @@ GlRenderer::~GlRenderer() {
         if (gpu && gpu->owner == life_) texture.gpu.reset();
     });
     deleteObjects();
+    deleteDoomed();
     life_->alive = false;
+}
+
+void GlRenderer::deleteDoomed() {
+    if (life_->doomed.empty()) return;
+    glDeleteTextures(static_cast<GLsizei>(life_->doomed.size()), life_->doomed.data());
+    life_->doomed.clear();
 }
 
 void GlRenderer::deleteObjects() {
@@ -201,6 +211,7 @@ Size GlRenderer::bookSize() const {
 void GlRenderer::invalidateState() {
     // The context that held these names is gone; a new generation makes every texture upload again.
     ++life_->generation;
+    life_->doomed.clear();
     sprite_ = curl_ = Program{};
     quadVertices_ = quadIndices_ = curlVertices_ = curlIndices_ = white_ = 0;
     for (Target& t : targets_) t = Target{};
@@ -274,6 +285,7 @@ void GlRenderer::restoreDefaults() {
 }
 
 void GlRenderer::ensureReady() {
+    deleteDoomed();
     // A host that skipped the reload hooks after invalidateState still gets a working frame.
     if (!sprite_.name || !curl_.name) reloadShaders();
     if (!quadVertices_) reinitPrimitives();

@@ -79,6 +79,8 @@ private:
     };
     void ensureReady();
     void deleteObjects();
+    // Deletes the names of textures let go since the last frame (the context is current now).
+    void deleteDoomed();
     Size bookSize() const;
     void bindTarget(unsigned framebuffer, const Rectangle& area);
     void beginScreen();

@@ -111,6 +111,8 @@ TEST_F(PixelTest, GpuCopyIsFreedWithItsTexture) {
     eng::AutoreleasePool::instance().drain();
     eng::TextureCache::instance().removeUnused();
     EXPECT_EQ(eng::TextureCache::instance().find("a.png"), nullptr);
+    // Its context need not be current when a texture goes, so the name goes with the next frame.
+    renderer_->renderFrame(scene(), nullptr);
     EXPECT_EQ(glIsTexture(name), GL_FALSE);
 }
 

@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "app/talvorinda.h"
-#include "engine/core/asset_path.h"
 #include "engine/director/director.h"
-#include "engine/storage/key_value_store.h"
 #include "hosts/desktop/script/scene_dump.h"
 #include "screens/screen_registry.h"
 
@@ -13,9 +11,8 @@ namespace talvorinda::runner {
 
 Session::Session(const SessionOptions& options) : options_(options) {
     resetProcess();
-    if (!options_.assets.empty()) eng::setAssetRoot(options_.assets);
-    eng::KeyValueStore::instance().setPath(options_.storeFile.empty() ? eng::KeyValueStore::defaultPath()
-                                                                      : options_.storeFile);
+    talvorinda_set_asset_root(options_.assets.c_str());
+    talvorinda_set_store_file(options_.storeFile.c_str());
     recorder_ = std::make_unique<eng::EventRecorder>();
     talvorinda_surface_created(options_.width, options_.height);
 }

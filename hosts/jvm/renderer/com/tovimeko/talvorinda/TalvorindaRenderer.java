@@ -2,7 +2,11 @@ package com.tovimeko.talvorinda;
 
 /** The library's natives, as the host's renderer declares them. */
 public final class TalvorindaRenderer {
+    /** Before the first nativeInit: the unpacked asset folder and the store's file (null: default). */
+    public static native void nativeSetPaths(String assetRoot, String storeFile);
     public static native void nativeInit(int width, int height);
+    /** The surface has a new size; the book keeps its own, letterboxed. */
+    public static native void nativeSurfaceChanged(int width, int height);
     public static native void nativeRender(double seconds);
     public static native void nativeTouchesBegin(int id, float x, float y);
     public static native void nativeTouchesMove(int id, float x, float y);
@@ -10,6 +14,8 @@ public final class TalvorindaRenderer {
     public static native void nativeTouchesCancel(int id, float x, float y);
     public static native void nativeOnPause();
     public static native void nativeOnResume();
+    /** Interleaved stereo PCM for the audio device, called on its own thread; returns the frames written. */
+    public static native int nativeAudioRender(short[] out, int frames, int sampleRate);
 
     private TalvorindaRenderer() {}
 
