@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh test
-jobs=$(nproc)
+jobs=${TALVORINDA_JOBS:-$(nproc)}
 
 # Tests and benchmarks on by name: tools/read-book.sh may have set this folder up without them.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORINDA_TESTS=ON -DTALVORINDA_BENCH=ON >/dev/null
