@@ -1,18 +1,19 @@
 #include "hosts/desktop/player/host_call_note.h"
 
+#include <iterator>
+
 namespace talvorinda::player {
 
 namespace {
 
-// Who sends each link code; which address it opens is the phone's activity's choice.
+// Who sends each link code, by code; which address it opens is the phone's activity's choice.
+constexpr const char* kLinkSenders[] = {
+    "the title's config button", "the closing page's rate picture", "the closing page's maker logo",
+    "the title's corner picture"};
+
 std::string linkSender(int code) {
-    switch (code) {
-    case 0: return "the title's config button";
-    case 1: return "the closing page's rate picture";
-    case 2: return "the closing page's maker logo";
-    case 3: return "the title's corner picture";
-    default: return "an unknown sender";
-    }
+    if (code < 0 || code >= static_cast<int>(std::size(kLinkSenders))) return "an unknown sender";
+    return kLinkSenders[code];
 }
 
 }  // namespace
@@ -20,7 +21,8 @@ std::string linkSender(int code) {
 std::string hostCallNote(const nlohmann::json& event) {
     if (event.value("kind", "") != "host.call" || event.value("found", false)) return "";
     const std::string method = event.value("method", "");
-    if (method == "displayInterstitialCloseJNI") return "on a phone: the interstitial, before the title screen";
+    if (method == "displayInterstitialCloseJNI")
+        return "on a phone: the interstitial, before the title screen";
     if (method != "openUrlJNI") return "";  // full screen: the desktop has F11 for that
     const nlohmann::json args = event.value("args", nlohmann::json::array());
     if (args.size() != 2 || !args[0].is_number_integer() || !args[1].is_number_integer()) return "";
