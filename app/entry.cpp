@@ -12,6 +12,8 @@
 #include "engine/image/texture_cache.h"
 #include "engine/render/host_view.h"
 #include "engine/storage/key_value_store.h"
+#include "screens/frame/reading_options.h"
+#include "screens/frame/spoken_words.h"
 
 namespace {
 
@@ -129,6 +131,9 @@ int talvorinda_audio_render(int16_t* out, int frames, int sampleRate) {
     return eng::AudioEngine::instance().render(out, frames, sampleRate);
 }
 
+void talvorinda_set_read_along(int on) { talvorinda::setReadAlong(on != 0); }
+void talvorinda_set_auto_turn(double seconds) { talvorinda::setAutoTurn(seconds); }
+
 }  // extern "C"
 
 namespace talvorinda {
@@ -143,6 +148,8 @@ void resetProcess() {
     eng::TextureCache::instance().clear();
     eng::AudioEngine::instance().reset();
     resetFlags();
+    resetReadingOptions();
+    forgetSpokenWords();
 }
 
 }  // namespace talvorinda

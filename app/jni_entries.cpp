@@ -101,4 +101,14 @@ JNIEXPORT void JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeOnR
     talvorinda_resume();
 }
 
+JNIEXPORT void JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeSetReadAlong(JNIEnv*, jclass,
+                                                                                        jboolean on) {
+    talvorinda_set_read_along(on == JNI_TRUE ? 1 : 0);
+}
+
+JNIEXPORT void JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeSetAutoTurn(JNIEnv*, jclass,
+                                                                                       jdouble seconds) {
+    talvorinda_set_auto_turn(seconds);
+}
+
 }  // extern "C"

@@ -57,6 +57,12 @@ void talvorinda_resume(void);
  * Until the first call, sound runs on the frames' simulated time and nobody hears it. */
 int talvorinda_audio_render(int16_t* out, int frames, int sampleRate);
 
+/* Reading options; both start off in a new process and the library does not store them. */
+/* Read-along: while a page's narration plays, the word being spoken is lit in the caption. */
+void talvorinda_set_read_along(int on);
+/* A page turns by itself this long after its narration ended, unless touched meanwhile. */
+void talvorinda_set_auto_turn(double seconds);   /* 0 = off; clamped to 0..600 */
+
 #ifdef __cplusplus
 }
 

@@ -108,14 +108,27 @@ TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, flo
         layout.ascender = std::ceil(size);
     }
     float widest = 0;
-    for (const auto& line : lines) {
+    std::vector<std::vector<float>> advances(lines.size());
+    for (size_t li = 0; li < lines.size(); ++li) {
         float w = 0;
-        for (char32_t cp : line) w += face ? advanceOf(face, cp) : size * 0.5f;
+        for (char32_t cp : lines[li]) {
+            advances[li].push_back(face ? advanceOf(face, cp) : size * 0.5f);
+            w += advances[li].back();
+        }
         w = std::ceil(w);
         layout.lineWidths.push_back(w);
         widest = std::max(widest, w);
     }
     layout.size = Size(widest, layout.lineHeight * static_cast<float>(lines.size()));
+    // The same pen walk as rasterizeText, so a span is where its glyph is drawn.
+    for (size_t li = 0; li < lines.size(); ++li) {
+        float penX = (layout.size.width - layout.lineWidths[li]) / 2.0f;
+        for (float advance : advances[li]) {
+            layout.chars.push_back({static_cast<int>(li), penX, penX + advance});
+            penX += advance;
+        }
+        if (li + 1 < lines.size()) layout.chars.push_back({static_cast<int>(li), penX, penX});
+    }
     return layout;
 }
 

@@ -12,9 +12,17 @@
 
 namespace eng {
 
+// Where one character of the text sits in the picture: its line and its pen span (from the
+// picture's left edge, in pixels). A line break ends its line with an empty span.
+struct CharSpan {
+    int line = 0;
+    float x0 = 0, x1 = 0;
+};
+
 struct TextLayout {
     Size size;                    // width: the widest line, with its blanks; height: lines × lineHeight
     std::vector<float> lineWidths;
+    std::vector<CharSpan> chars;  // one per character (code point) of the text, in order
     float lineHeight = 0;
     float ascender = 0;
     bool fontLoaded = false;

@@ -1,16 +1,28 @@
 // TrueType text. Its content size is its laid-out text: the widest line including leading and
 // trailing blanks, by the number of lines times the line height; lines are centred. The text's
 // picture is made when first drawn and again only when the text changes.
+//
+// A range of characters may be lit: drawn in a second colour from the same picture, so lighting
+// another range never lays out or rasterises the text again and no letter moves.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/image/font.h"
 #include "engine/scene/sprite.h"
 
 namespace eng {
 
 struct Color3 {
     std::uint8_t r = 255, g = 255, b = 255;
+};
+
+// Characters (code points, line breaks included) `first` to `last` of a text, both included.
+struct CharRange {
+    int first = 0, last = 0;
+    bool operator==(const CharRange&) const = default;
 };
 
 class Label : public Sprite {
@@ -24,16 +36,27 @@ public:
     float fontSize() const { return fontSize_; }
     Color3 color() const { return color_; }
     void setColor(Color3 color) { color_ = color; }
+    // Nothing lit, or a range of the text; a range that does not fit the text lights nothing.
+    // Setting a new text clears it.
+    void setLit(std::optional<CharRange> range);
+    const std::optional<CharRange>& lit() const { return lit_; }
+    Color3 litColor() const { return litColor_; }
+    void setLitColor(Color3 color) { litColor_ = color; }
     void draw(DrawList& list, const Affine& world) const override;
 
 private:
     Label() = default;
     void relayout();
+    // Adds the part of the picture between pixel columns x0..x1 and rows y0..y1 (from its top).
+    void drawPiece(DrawList& list, const Affine& world, float x0, float y0, float x1, float y1, Color3 tint) const;
 
     std::string text_;
     std::string fontPath_;
     float fontSize_ = 0;
     Color3 color_;
+    Color3 litColor_;
+    std::optional<CharRange> lit_;
+    TextLayout layout_;
     mutable bool pictureStale_ = true;
 };
 

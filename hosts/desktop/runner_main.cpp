@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/talvorinda.h"
 #include "engine/core/event_log.h"
+#include "hosts/desktop/reading_flags.h"
 #include "hosts/desktop/window_size.h"
 #include "hosts/desktop/runner_extensions.h"
 #include "hosts/desktop/script/script.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: talvorinda-run [--size WxH] [--store FILE] [--assets DIR] [--events FILE|-]\n"
+    "                      [--read-along] [--auto-turn SECONDS]\n"
     "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs en,es] [--at S])\n";
 
 int fail(const std::string& message) {
@@ -31,6 +34,8 @@ int main(int argc, char** argv) {
     talvorinda::runner::SessionOptions options;
     std::string eventsFile, scriptFile, inlineScript;
     talvorinda::runner::RunnerExtensions extensions;
+    bool readAlong = false;
+    double autoTurn = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -41,6 +46,10 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--read-along") {
+            readAlong = true;
+        } else if (arg == "--auto-turn") {
+            if (!(v = value()) || !talvorinda::parseAutoTurn(*v, autoTurn)) return fail(talvorinda::kAutoTurnUsage);
         } else if (extensions.takesOption(arg)) {
             if (!(v = value())) return fail(arg + " needs a value");
             if (std::string error; !extensions.setOption(arg, *v, error)) return fail(error);
@@ -96,6 +105,9 @@ int main(int argc, char** argv) {
         status = extensions.run(options);
     } else {
         talvorinda::runner::Session session(options);
+        // After the session's start, which begins as a fresh process with both options off.
+        talvorinda_set_read_along(readAlong ? 1 : 0);
+        talvorinda_set_auto_turn(autoTurn);
         extensions.attach(session);
         try {
             talvorinda::runner::runScript(session, commands, std::cout);

@@ -7,6 +7,8 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/director/director.h"
 #include "engine/scene/menu.h"
+#include "screens/frame/reading_options.h"
+#include "screens/frame/spoken_words.h"
 #include "screens/screen_registry.h"
 #include "screens/title/menu_scene.h"
 
@@ -29,6 +31,11 @@ constexpr float kArrowFaint = 50;
 constexpr float kArrowBright = 150;
 constexpr double kArrowWait = 5;
 constexpr double kArrowFade = 5;
+
+// The spoken word in the caption: a deep blue. It stands apart from the black words for every
+// common kind of colour blindness (to many boys a red or orange word looks dark brown, close to
+// black), and it keeps a contrast of 5.5:1 on the caption's cream strip, enough for text to read.
+constexpr eng::Color3 kLitWordColor{0, 90, 210};
 
 constexpr double kPageTurnSeconds = 1;
 constexpr double kReplaySeconds = 0.5;
@@ -92,14 +99,23 @@ std::string narrationFile(int page, int language) {
     return std::string(language != 0 ? "mfx/es/" : "mfx/en/") + std::to_string(page) + ".mp3";
 }
 
+float captionFontSize(eng::Size winSize) {
+    const float W = winSize.width, H = winSize.height;
+    // W / 22 on windows of 16:10 or narrower, exactly as before; wider windows (phones of 19.5:9)
+    // are capped at H / 13.75, so the caption covers what it covers at 16:10 instead of hiding the
+    // page. Compared in whole products, as the two are equal at 16:10.
+    return W * 13.75f <= H * 22 ? W / 22 : H / 13.75f;
+}
+
 eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& text) {
     const float W = winSize.width;
-    auto* label = eng::Label::create(text, kFont, W / 22);
+    auto* label = eng::Label::create(text, kFont, captionFontSize(winSize));
     label->setName("captionLabel");
     label->setAnchorPoint({0.5f, 0.5f});
     // Its bottom edge on the screen's bottom edge.
     label->setPosition(W / 2, label->boundingBox().size.height / 2);
     label->setColor({0, 0, 0});
+    label->setLitColor(kLitWordColor);
     layer->addChild(label, kTopZ);
 
     auto* strip = eng::Sprite::create("menu/base_label.png");
@@ -212,10 +228,53 @@ bool StoryPage::init() {
     }
     // With narration off the music channel is left exactly as it was.
     if (_SOUND_ON == 1) playNarration();
+    setWantsUpdate(true);
     return true;
 }
 
 void StoryPage::playNarration() { eng::AudioEngine::instance().playMusic(narrationFile(row_.number, _IDIOMA)); }
+
+bool StoryPage::narrationIsOurs() const {
+    return _SOUND_ON == 1 && eng::AudioEngine::instance().musicFile() == narrationFile(row_.number, _IDIOMA);
+}
+
+void StoryPage::update(float dt) {
+    followNarration();
+    turnByItself(dt);
+}
+
+void StoryPage::followNarration() {
+    const eng::AudioEngine& audio = eng::AudioEngine::instance();
+    std::optional<eng::CharRange> lit;
+    const eng::MusicState state = audio.musicState();
+    if (readingOptions().readAlong && _TEXT_ON == 1 && narrationIsOurs() &&
+        (state == eng::MusicState::Playing || state == eng::MusicState::Paused)) {
+        if (!words_) words_ = &spokenWords(narrationFile(row_.number, _IDIOMA), captionLabel->text());
+        // The position the music has really reached, so pauses and the background keep it in step.
+        lit = wordAt(*words_, audio.musicPosition());
+    }
+    if (lit != captionLabel->lit()) {
+        captionLabel->setLit(lit);
+        eng::Director::instance().markChanged();
+    }
+}
+
+void StoryPage::turnByItself(double dt) {
+    eng::Director& director = eng::Director::instance();
+    const bool ended = narrationIsOurs() && eng::AudioEngine::instance().musicState() == eng::MusicState::Ended;
+    if (!ended) {
+        narrationEndedAt_.reset();
+        touchedSinceEnd_ = false;
+        return;
+    }
+    // The music ran out during the last frame's sound, which played up to the previous frame's time.
+    if (!narrationEndedAt_) narrationEndedAt_ = director.time() - dt;
+    const double after = readingOptions().autoTurnSeconds;
+    if (after <= 0 || touchedSinceEnd_ || director.isChangingScene() || parent() != director.runningScene())
+        return;
+    if (director.time() - *narrationEndedAt_ >= after - 1e-9)
+        turnTo(row_.next, eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));
+}
 
 void StoryPage::turnTo(int screen, const eng::TransitionRequest& transition) {
     eng::Scene* target = buildScreen(screen);
@@ -225,6 +284,7 @@ void StoryPage::turnTo(int screen, const eng::TransitionRequest& transition) {
 
 void StoryPage::touchesBegan(const std::vector<eng::Touch>& touches) {
     if (touches.empty()) return;
+    if (narrationEndedAt_) touchedSinceEnd_ = true;
     const eng::Vec2 p = convertToNodeSpace(touches.front().location);
     // First box that holds the touch decides; the marks lie on their buttons and are not tested.
     if (soundButton->boundingBox().contains(p)) {

@@ -19,6 +19,8 @@
 
 namespace talvorinda {
 
+struct SpokenWord;
+
 enum class BackgroundPlacement {
     Full,            // stretched to the window
     Zoom2Centred,    // the middle half in both directions
@@ -48,6 +50,8 @@ void placeBackground(eng::Sprite* background, BackgroundPlacement placement, eng
 // The narration file of a page in a language: "mfx/en/7.mp3", "mfx/es/7.mp3".
 std::string narrationFile(int page, int language);
 
+// The caption's font size: the smaller of W / 22 and H / 13.75.
+float captionFontSize(eng::Size winSize);
 // Builds the caption label and its strip on `layer` (shared with the closing page).
 eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& text);
 // Builds the home button in its own menu on `layer`; `onPress` is the layer's menuCallback.
@@ -67,6 +71,8 @@ public:
     bool init() override;
     void touchesBegan(const std::vector<eng::Touch>& touches) override;
     void menuCallback(eng::Ref* sender);
+    // Each frame: the spoken word in the caption, and the turn by itself once the narration ended.
+    void update(float dt) override;
 
     const PageRow& row() const { return row_; }
     const Captions& captions() const { return captions_; }
@@ -90,10 +96,19 @@ public:
 
 private:
     void playNarration();
+    // Whether the music channel holds this page's narration and narration is on.
+    bool narrationIsOurs() const;
+    void followNarration();
+    void turnByItself(double dt);
     // Builds screen `screen` at once and turns to it; nothing when there is no such screen.
     void turnTo(int screen, const eng::TransitionRequest& transition);
     PageRow row_;
     Captions captions_;
+    const std::vector<SpokenWord>* words_ = nullptr;  // read once read-along is wanted
+    // While the narration has ended: when it ended (director time), and whether the reader has
+    // touched the page since, which keeps it from turning by itself.
+    std::optional<double> narrationEndedAt_;
+    bool touchedSinceEnd_ = false;
 };
 
 }  // namespace talvorinda

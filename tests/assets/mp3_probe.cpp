@@ -1,18 +1,71 @@
-// Decodes narration files with the engine's own MP3 code and prints their durations, so the asset
-// test judges the files exactly as the book will play them.
+// Decodes narration files with the engine's own MP3 code, so the asset test judges the files
+// exactly as the book will play them.
 //   mp3_probe ASSET_ROOT mfx/en/1.mp3 mfx/es/1.mp3 ...
 // prints one line per path: "<path> <seconds>", or "<path> -" when it does not decode; the exit
 // status is 1 when any path failed.
+//   mp3_probe --levels ASSET_ROOT mfx/en/1.mp3 ...
+// prints, per path, "<path>" and the loudness of each 5 ms of the sound as the book hears it
+// (mean square of the mono mix, in dB of full scale), for the test's speech-onset detector.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/mp3_stream.h"
 #include "engine/core/asset_path.h"
 
+namespace {
+
+constexpr int kLevelFrames = eng::kOutputRate / 200;  // 5 ms
+
+// The levels of one file, or nothing when it does not decode.
+std::optional<std::vector<double>> levels(const std::string& assetPath) {
+    std::optional<std::string> file = eng::resolveAsset(assetPath);
+    std::string problem;
+    std::unique_ptr<eng::Mp3Stream> stream = file ? eng::Mp3Stream::open(*file, problem) : nullptr;
+    if (!stream) return std::nullopt;
+    std::vector<float> mixed(static_cast<std::size_t>(kLevelFrames) * eng::kOutputChannels);
+    std::vector<double> out;
+    for (;;) {
+        std::fill(mixed.begin(), mixed.end(), 0.0f);
+        std::size_t got = stream->mixInto(mixed.data(), kLevelFrames);
+        if (got < static_cast<std::size_t>(kLevelFrames))
+            break;  // a last partial frame says little
+        double sum = 0;
+        for (std::size_t i = 0; i < got; ++i) {
+            double v = (mixed[2 * i] + mixed[2 * i + 1]) / 2.0;
+            sum += v * v;
+        }
+        out.push_back(10 * std::log10(sum / static_cast<double>(got) + 1e-12));
+    }
+    return out;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--levels") == 0) {
+        eng::setAssetRoot(argv[2]);
+        int status = 0;
+        for (int i = 3; i < argc; ++i) {
+            std::optional<std::vector<double>> dB = levels(argv[i]);
+            std::printf("%s", argv[i]);
+            if (!dB) {
+                std::printf(" -");
+                status = 1;
+            }
+            for (double v : dB.value_or(std::vector<double>{})) std::printf(" %.1f", v);
+            std::printf("\n");
+        }
+        return status;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: mp3_probe ASSET_ROOT PATH...\n");
+        std::fprintf(stderr, "usage: mp3_probe [--levels] ASSET_ROOT PATH...\n");
         return 2;
     }
     eng::setAssetRoot(argv[1]);

@@ -8,3 +8,8 @@ add_test(NAME narration_assets
           --runner $<TARGET_FILE:talvorinda-run> --probe $<TARGET_FILE:mp3_probe>
           --assets ${TALVORINDA_ASSETS})
 set_tests_properties(narration_assets PROPERTIES LABELS assets TIMEOUT 120)
+
+# The narration tool's word matching and its refusal of bad word times (no voice needed).
+add_test(NAME narration_word_times
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/narrate_words_test.py --tool ${CMAKE_SOURCE_DIR}/tools/narrate.py)
+set_tests_properties(narration_word_times PROPERTIES LABELS assets TIMEOUT 60)

@@ -3,6 +3,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/talvorinda.h"
+#include "hosts/desktop/reading_flags.h"
 #include "hosts/desktop/window_size.h"
 #include "hosts/desktop/player/window_player.h"
 
@@ -10,6 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: talvorinda [--size WxH] [--fullscreen] [--store FILE] [--assets DIR] [--events FILE]\n"
+    "                  [--read-along] [--auto-turn SECONDS]\n"
     "  mouse or touch: touches; Left/Right: the arrows; Escape/Home: home; F11: full screen; F12: screenshot\n";
 
 int fail(const std::string& message) {
@@ -31,13 +34,23 @@ int main(int argc, char** argv) {
             options.fullscreen = true;
             continue;
         }
-        if (arg != "--size" && arg != "--store" && arg != "--assets" && arg != "--events") return fail("unknown option '" + arg + "'");
+        if (arg == "--read-along") {
+            talvorinda_set_read_along(1);
+            continue;
+        }
+        if (arg != "--size" && arg != "--store" && arg != "--assets" && arg != "--events" && arg != "--auto-turn")
+            return fail("unknown option '" + arg + "'");
         if (i + 1 >= argc) return fail(arg + " needs a value");
         std::string value = argv[++i];
         if (arg == "--size" && !talvorinda::parseWindowSize(value, options.width, options.height)) return fail("--size takes WxH, for example 1280x800");
         if (arg == "--store") options.storeFile = value;
         if (arg == "--assets") options.assets = value;
         if (arg == "--events") options.eventsFile = value;
+        if (arg == "--auto-turn") {
+            double seconds = 0;
+            if (!talvorinda::parseAutoTurn(value, seconds)) return fail(talvorinda::kAutoTurnUsage);
+            talvorinda_set_auto_turn(seconds);
+        }
     }
     return talvorinda::player::WindowPlayer(options).run();
 }

@@ -6,6 +6,7 @@
 #include "engine/scene/label.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
+#include "screens/frame/reading_options.h"
 
 namespace talvorinda::runner {
 
@@ -38,6 +39,8 @@ nlohmann::json dumpNode(const eng::Node& node) {
         j["font"] = label->fontPath();
         j["fontSize"] = label->fontSize();
         j["color"] = {label->color().r, label->color().g, label->color().b};
+        if (label->lit()) j["lit"] = {label->lit()->first, label->lit()->last};
+        else j["lit"] = nullptr;
     } else if (auto* sprite = dynamic_cast<const eng::Sprite*>(&node)) {
         j["picture"] = sprite->picturePath();
     } else if (auto* emitter = dynamic_cast<const eng::ParticleSystem*>(&node)) {
@@ -75,6 +78,7 @@ nlohmann::json dumpScreen() {
     j["time"] = director.time();
     j["winSize"] = {director.winSize().width, director.winSize().height};
     j["flags"] = {{"_IDIOMA", _IDIOMA}, {"_SOUND_ON", _SOUND_ON}, {"_TEXT_ON", _TEXT_ON}};
+    j["options"] = {{"readAlong", readingOptions().readAlong}, {"autoTurn", readingOptions().autoTurnSeconds}};
     if (const eng::Transition* t = director.transition()) {
         j["transition"] = {{"kind", eng::transitionName(t->request.kind)},
                            {"duration", t->request.duration},

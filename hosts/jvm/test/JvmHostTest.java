@@ -84,6 +84,13 @@ public final class JvmHostTest {
         checks.expect(wide.length == 2 * W * H * 4 && isBlack(wide, 2 * W, 5, H / 2) && isBlack(wide, 2 * W, 2 * W - 5, H / 2)
                 && !isBlack(wide, 2 * W, W, H / 2), "a surface twice as wide letterboxes the book between two bars");
 
+        // The reading options' natives are bound (a missing one throws UnsatisfiedLinkError).
+        TalvorindaRenderer.nativeSetReadAlong(true);
+        TalvorindaRenderer.nativeSetAutoTurn(5.0);
+        TalvorindaRenderer.nativeSetAutoTurn(-1.0);
+        TalvorindaRenderer.nativeSetReadAlong(false);
+        TalvorindaRenderer.nativeRender(FRAME);
+
         audio.stop();
         checks.expect(audio.shortfalls() == 0, "every pull wrote all the frames it asked for: "
                 + audio.shortfalls() + " fell short");

@@ -16,6 +16,8 @@ public final class TalvorindaRenderer {
     public static native void nativeOnResume();
     /** Interleaved stereo PCM for the audio device, called on its own thread; returns the frames written. */
     public static native int nativeAudioRender(short[] out, int frames, int sampleRate);
+    public static native void nativeSetReadAlong(boolean on);
+    public static native void nativeSetAutoTurn(double seconds);
 
     private TalvorindaRenderer() {}
 
