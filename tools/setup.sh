@@ -13,6 +13,8 @@ packages=(
   libasound2-dev      # the player quiets ALSA's own messages
   libfreetype-dev libpng-dev libmpg123-dev nlohmann-json3-dev
   android-libnativehelper-dev   # jni.h without a JDK
+  # the runner's --video; the runner is built for reading too (it renders the pages when no window opens)
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 list=0
 for extra in "$@"; do

@@ -21,7 +21,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: talvorinda-run [--size WxH] [--store FILE] [--assets DIR] [--events FILE|-]\n"
     "                      [--read-along] [--auto-turn SECONDS]\n"
-    "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs en,es] [--at S])\n";
+    "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs en,es] [--at S])\n"
+    "       talvorinda-run --video FILE.mp4 [--size WxH] [--lang en|es] [--fps 30|60] [--read-along]\n"
+    "                      [--auto-turn SECONDS] [--from N] [--to M] [--script FILE | -e 'cmd; cmd']\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "talvorinda-run: %s\n", message.c_str());
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     talvorinda::runner::RunnerExtensions extensions;
     bool readAlong = false;
     double autoTurn = 0;
+    bool autoTurnGiven = false;  // a video turns by itself unless told otherwise
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -50,6 +53,7 @@ int main(int argc, char** argv) {
             readAlong = true;
         } else if (arg == "--auto-turn") {
             if (!(v = value()) || !talvorinda::parseAutoTurn(*v, autoTurn)) return fail(talvorinda::kAutoTurnUsage);
+            autoTurnGiven = true;
         } else if (extensions.takesOption(arg)) {
             if (!(v = value())) return fail(arg + " needs a value");
             if (std::string error; !extensions.setOption(arg, *v, error)) return fail(error);
@@ -102,7 +106,9 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (extensions.handlesRun()) {
-        status = extensions.run(options);
+        const bool scripted = !scriptFile.empty() || !inlineScript.empty();
+        extensions.setReading(readAlong, autoTurnGiven ? std::optional<double>(autoTurn) : std::nullopt);
+        status = extensions.run(options, scripted ? &commands : nullptr);
     } else {
         talvorinda::runner::Session session(options);
         // After the session's start, which begins as a fresh process with both options off.

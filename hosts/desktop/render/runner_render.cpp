@@ -1,5 +1,5 @@
 // The runner with the renderer built in: `shot FILE` draws the current frame in a headless GL
-// context, and `--pages` renders every screen.
+// context, `--pages` renders every screen, and `--video` records the book.
 #include <unistd.h>
 
 #include <iostream>
@@ -7,12 +7,15 @@
 #include "hosts/desktop/render/headless_screen.h"
 #include "hosts/desktop/render/page_renders.h"
 #include "hosts/desktop/runner_extensions.h"
+#include "hosts/desktop/video/video_recording.h"
 
 namespace talvorinda::runner {
 
 struct RunnerExtensions::State {
     PageRenderOptions pages;
     bool pagesAsked = false;
+    video::VideoOptions video;
+    bool videoOnly = false;  // a video option was given, so --video must be too
     std::unique_ptr<HeadlessScreen> screen;
 };
 
@@ -20,11 +23,21 @@ RunnerExtensions::RunnerExtensions() : state_(std::make_unique<State>()) {}
 RunnerExtensions::~RunnerExtensions() = default;
 
 bool RunnerExtensions::takesOption(const std::string& option) const {
-    return option == "--pages" || option == "--sizes" || option == "--langs" || option == "--at";
+    return option == "--pages" || option == "--sizes" || option == "--langs" || option == "--at" ||
+           video::takesVideoValue(option);
+}
+
+void RunnerExtensions::setReading(bool readAlong, std::optional<double> autoTurn) {
+    state_->video.readAlong = readAlong;
+    state_->video.autoTurn = autoTurn;
 }
 
 bool RunnerExtensions::setOption(const std::string& option, const std::string& value, std::string& error) {
     PageRenderOptions& pages = state_->pages;
+    if (video::takesVideoValue(option)) {
+        if (option != "--video") state_->videoOnly = true;
+        return video::setVideoOption(state_->video, option, value, error);
+    }
     if (option == "--pages") {
         if (value.empty()) {
             error = "--pages needs a folder";
@@ -41,10 +54,22 @@ bool RunnerExtensions::setOption(const std::string& option, const std::string& v
     return false;
 }
 
-bool RunnerExtensions::handlesRun() const { return state_->pagesAsked; }
+bool RunnerExtensions::handlesRun() const {
+    return state_->pagesAsked || !state_->video.output.empty() || state_->videoOnly;
+}
 
-int RunnerExtensions::run(const SessionOptions& options) {
-    return renderPages(state_->pages, options, std::cout, isatty(STDOUT_FILENO) == 1);
+int RunnerExtensions::run(const SessionOptions& options, const std::vector<Command>* script) {
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    if (state_->pagesAsked && !state_->video.output.empty()) {
+        std::cerr << "talvorinda-run: --pages and --video are two runs of their own; give one\n";
+        return 2;
+    }
+    if (state_->pagesAsked) return renderPages(state_->pages, options, std::cout, terminal);
+    if (state_->video.output.empty()) {
+        std::cerr << "talvorinda-run: the video's options need --video FILE.mp4\n";
+        return 2;
+    }
+    return video::recordVideo(state_->video, options, script, std::cout, std::cerr, terminal);
 }
 
 void RunnerExtensions::attach(Session& session) {

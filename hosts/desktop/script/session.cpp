@@ -20,10 +20,13 @@ Session::Session(const SessionOptions& options) : options_(options) {
 Session::~Session() { resetProcess(); }
 
 void Session::frames(int count) {
-    for (int i = 0; i < count; ++i) talvorinda_frame(kFrameSeconds);
+    for (int i = 0; i < count; ++i) {
+        talvorinda_frame(options_.frameSeconds);
+        if (observer_) observer_();
+    }
 }
 
-void Session::wait(double seconds) { frames(static_cast<int>(std::lround(seconds / kFrameSeconds))); }
+void Session::wait(double seconds) { frames(static_cast<int>(std::lround(seconds / options_.frameSeconds))); }
 
 // Hosts report pixels from the top; scripts speak in layer points from the bottom.
 void Session::down(int id, float x, float y) {

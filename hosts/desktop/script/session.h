@@ -33,6 +33,7 @@ struct SessionOptions {
     int height = 800;
     std::string storeFile;   // the key-value store's file; empty: the user's data folder
     std::string assets;      // asset root; empty: the project's assets/
+    double frameSeconds = kFrameSeconds;  // one frame of the clock (a video records at its own rate)
 };
 
 class Session {
@@ -45,7 +46,7 @@ public:
     const SessionOptions& options() const { return options_; }
 
     void frames(int count);
-    // Whole frames: round(seconds × 60).
+    // Whole frames: round(seconds / frameSeconds).
     void wait(double seconds);
     void tap(float x, float y);
     void down(int id, float x, float y);
@@ -71,10 +72,15 @@ public:
     // The surface that `surface W H` re-creates; not owned, null for none.
     void setSurface(SessionSurface* surface) { surface_ = surface; }
 
+    // Called after every frame that advances the clock (a video records each one).
+    using FrameObserver = std::function<void()>;
+    void setFrameObserver(FrameObserver observer) { observer_ = std::move(observer); }
+
 private:
     SessionOptions options_;
     std::unique_ptr<eng::EventRecorder> recorder_;
     FrameCapture capture_;
+    FrameObserver observer_;
     SessionSurface* surface_ = nullptr;
 };
 

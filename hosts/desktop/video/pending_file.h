@@ -1,0 +1,29 @@
+// The video's file while it is being written: a temporary file beside the output path, renamed
+// over it only once the file is complete. A failure, an exception or a SIGINT/SIGTERM/SIGHUP
+// removes the temporary file, so nothing half-written ever sits at the output path (a SIGKILL
+// cannot be caught: it leaves the hidden temporary file, still not the output). One at a time.
+#pragma once
+
+#include <string>
+
+namespace talvorinda::video {
+
+class PendingFile {
+  public:
+    // Checks the output path and makes the temporary file; false with a message when the path is a
+    // folder, or its folder is missing or not writable.
+    bool start(const std::string& output, std::string& error);
+    ~PendingFile();
+
+    const std::string& temporaryPath() const { return temporary_; }
+    // Renames the temporary file to the output path.
+    bool commit(std::string& error);
+    // Removes the temporary file (also done by the destructor when not committed).
+    void discard();
+
+  private:
+    std::string output_;
+    std::string temporary_;
+};
+
+}  // namespace talvorinda::video
