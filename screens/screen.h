@@ -28,6 +28,9 @@ eng::Scene* sceneOf() {
     return scene;
 }
 
+// Every turn from one screen to another (arrows, home, the title's touch) lasts one second.
+constexpr double kPageTurnSeconds = 1;
+
 // A uniform scale that makes the node's picture `height` points tall.
 inline void scaleToHeight(eng::Node* node, float height) {
     node->setScale(height / node->contentSize().height);

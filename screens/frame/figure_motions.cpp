@@ -9,9 +9,6 @@ namespace talvorinda::motion {
 
 namespace {
 
-// A timed step that changes nothing.
-eng::IntervalAction* wait(double seconds) { return eng::MoveBy::create(seconds, {0, 0}); }
-
 eng::IntervalAction* moveBy(double seconds, float dx, float dy) { return eng::MoveBy::create(seconds, {dx, dy}); }
 
 eng::IntervalAction* rotateBy(double seconds, float degrees) { return eng::RotateBy::create(seconds, degrees); }
@@ -24,7 +21,19 @@ void forever(eng::Node* node, std::initializer_list<eng::IntervalAction*> steps)
     node->runAction(eng::RepeatForever::create(eng::Sequence::create(steps)));
 }
 
+eng::IntervalAction* trembleOnce() {
+    return eng::Sequence::create({rotateBy(0.1, 1), rotateBy(0.1, -1)});
+}
+
 }  // namespace
+
+eng::IntervalAction* wait(double seconds) { return eng::DelayTime::create(seconds); }
+
+void tremble(eng::Node* node, int times) {
+    node->runAction(eng::Repeat::create(trembleOnce(), times));
+}
+
+void trembleForever(eng::Node* node) { node->runAction(eng::RepeatForever::create(trembleOnce())); }
 
 void step(const FigureParts& f) {
     f.rightFoot->moveBy(0, 10);
@@ -77,7 +86,7 @@ void headSwapFade(const Heroine& h, HeadArrangement form) {
         case HeadArrangement::HeadNo:
             h.upperHead->runAction(eng::Sequence::create({wait(1), wait(1), eng::FadeOut::create(1)}));
             break;
-        case HeadArrangement::HeadPor:
+        case HeadArrangement::FrightenedHeadPor:
             h.upperHead->runAction(eng::Sequence::create({wait(6), eng::FadeOut::create(1)}));
             break;
         case HeadArrangement::Plain:

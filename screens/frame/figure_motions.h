@@ -1,10 +1,22 @@
-// The heroine's standard motions, as pages start them with their values. "Forever" motions repeat
-// a sequence without end; each cycle ends exactly where it began.
+// The motions pages start: the heroine's standard motions with their values, and the steps and
+// prop motions that several pages share. "Forever" motions repeat a sequence without end; each
+// cycle ends exactly where it began.
 #pragma once
 
+#include "engine/action/action.h"
+#include "engine/scene/node.h"
 #include "screens/frame/heroine_figure.h"
 
 namespace talvorinda::motion {
+
+// A timed step of a sequence that changes nothing: a plain delay, which unlike a rotate-by of 0°
+// leaves alone a node that another action turns at the same time.
+eng::IntervalAction* wait(double seconds);
+
+// A prop's tremble, [turn by +1° in 0.1 s; by −1° in 0.1 s], `times` over or forever; each ends
+// at its starting angle, so it never drifts.
+void tremble(eng::Node* node, int times);
+void trembleForever(eng::Node* node);
 
 // Right foot lifted by 10 first; the feet alternate 10 body units, one second a cycle.
 void step(const FigureParts& f);
@@ -25,7 +37,7 @@ void shrug(const FigureParts& f);
 // HeadNo form only: both head pictures tilted to −2, then the lower head shakes every 4.2 s.
 void headShake(const Heroine& h);
 // The headSwap's upper picture fades out once: HeadNo [wait 1; wait 1; fade out 1],
-// HeadPor [wait 6; fade out 1].
+// FrightenedHeadPor [wait 6; fade out 1].
 void headSwapFade(const Heroine& h, HeadArrangement form);
 
 }  // namespace talvorinda::motion

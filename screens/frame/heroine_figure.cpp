@@ -18,6 +18,7 @@ enum class Basis { Own, OwnWidthRightFootHeight };
 
 struct RecipeStep {
     Part part;
+    eng::Sprite* FigureParts::*field;  // where the page keeps it; null: not kept
     const char* name;
     const char* picture;  // the plain arrangement's picture; heads follow the arrangement
     Part parent;
@@ -29,18 +30,18 @@ struct RecipeStep {
 // The order is the drawing order under the body: the body at the bottom, the lowered arms on top.
 // The upper head of a head swap comes right after the head, so it covers it and nothing else.
 constexpr std::array<RecipeStep, 11> kRecipe = {{
-    {Part::Tail, "tail", "morvika/cola.png", Part::Body, {1, 0}, {1.8f, 1.0f}},
-    {Part::Bow, "bow", "morvika/lacito.png", Part::Tail, {0.5f, 0.5f}, {0.1f, 1.0f}},
-    {Part::Head, "head", "morvika/cabeza.png", Part::Body, {0.5f, 0}, {0.59f, 0.315f}},
-    {Part::UpperHead, "upperHead", "morvika/cabeza.png", Part::Body, {0.5f, 0}, {0.59f, 0.315f}},
-    {Part::RightArmUp, "rightArmUp", "morvika/brazo_der_arriba.png", Part::Body, {0, 0.5f}, {3.4f, 4.8f}},
-    {Part::LeftArmUp, "leftArmUp", "morvika/brazo_izq_arriba.png", Part::Body, {1, 0.5f}, {2.4f, 4.7f}},
-    {Part::Dress, "dress", "morvika/vestido.png", Part::Body, {0.5f, 0.5f}, {0.95f, 0.95f}},
-    {Part::RightFoot, "rightFoot", "morvika/pie_der.png", Part::Body, {0, 0.5f}, {4.5f, 1.5f}},
-    {Part::LeftFoot, "leftFoot", "morvika/pie_izq.png", Part::Body, {0, 0.5f}, {3.2f, 1.5f},
+    {Part::Tail, &FigureParts::tail, "tail", "morvika/cola.png", Part::Body, {1, 0}, {1.8f, 1.0f}},
+    {Part::Bow, &FigureParts::bow, "bow", "morvika/lacito.png", Part::Tail, {0.5f, 0.5f}, {0.1f, 1.0f}},
+    {Part::Head, &FigureParts::head, "head", "morvika/cabeza.png", Part::Body, {0.5f, 0}, {0.59f, 0.315f}},
+    {Part::UpperHead, nullptr, "upperHead", "morvika/cabeza.png", Part::Body, {0.5f, 0}, {0.59f, 0.315f}},
+    {Part::RightArmUp, &FigureParts::rightArmUp, "rightArmUp", "morvika/brazo_der_arriba.png", Part::Body, {0, 0.5f}, {3.4f, 4.8f}},
+    {Part::LeftArmUp, &FigureParts::leftArmUp, "leftArmUp", "morvika/brazo_izq_arriba.png", Part::Body, {1, 0.5f}, {2.4f, 4.7f}},
+    {Part::Dress, nullptr, "dress", "morvika/vestido.png", Part::Body, {0.5f, 0.5f}, {0.95f, 0.95f}},
+    {Part::RightFoot, &FigureParts::rightFoot, "rightFoot", "morvika/pie_der.png", Part::Body, {0, 0.5f}, {4.5f, 1.5f}},
+    {Part::LeftFoot, &FigureParts::leftFoot, "leftFoot", "morvika/pie_izq.png", Part::Body, {0, 0.5f}, {3.2f, 1.5f},
      Basis::OwnWidthRightFootHeight},
-    {Part::RightArm, "rightArm", "morvika/brazo_der.png", Part::Body, {0, 1}, {6.2f, 2.5f}},
-    {Part::LeftArm, "leftArm", "morvika/brazo_izq.png", Part::Body, {1, 1}, {4.5f, 2.5f}},
+    {Part::RightArm, &FigureParts::rightArm, "rightArm", "morvika/brazo_der.png", Part::Body, {0, 1}, {6.2f, 2.5f}},
+    {Part::LeftArm, &FigureParts::leftArm, "leftArm", "morvika/brazo_izq.png", Part::Body, {1, 1}, {4.5f, 2.5f}},
 }};
 
 constexpr const char* kBodyPicture = "morvika/vestido_blanc.png";
@@ -55,7 +56,7 @@ const char* pictureFor(const RecipeStep& step, HeadArrangement head) {
     switch (head) {
         case HeadArrangement::Plain: return nullptr;
         case HeadArrangement::HeadNo: return step.picture;  // the plain head lies over cabeza_no
-        case HeadArrangement::HeadPor: return kHeadPorPicture;
+        case HeadArrangement::FrightenedHeadPor: return kHeadPorPicture;
     }
     return nullptr;
 }
@@ -66,12 +67,14 @@ Heroine buildHeroine(eng::Layer* layer, const FigureSettings& settings,
                      const std::function<void(eng::Sprite* body)>& afterLeftFoot) {
     std::array<eng::Sprite*, static_cast<std::size_t>(Part::Count)> made{};
     auto at = [&](Part p) -> eng::Sprite*& { return made[static_cast<std::size_t>(p)]; };
+    FigureParts parts;
 
     eng::Sprite* body = eng::Sprite::create(kBodyPicture);
     body->setName("body");
     body->setAnchorPoint({0.5f, 0.5f});
     layer->addChild(body, kBodyZ);
     at(Part::Body) = body;
+    parts.body = body;
 
     for (const RecipeStep& step : kRecipe) {
         const char* picture = pictureFor(step, settings.head);
@@ -89,12 +92,9 @@ Heroine buildHeroine(eng::Layer* layer, const FigureSettings& settings,
         sprite->setPosition(step.factor.x * basisBox.width, step.factor.y * height);
         at(step.parent)->addChild(sprite, 0);
         at(step.part) = sprite;
+        if (step.field) parts.*step.field = sprite;
         if (step.part == Part::LeftFoot && afterLeftFoot) afterLeftFoot(body);
     }
-
-    FigureParts parts{at(Part::Body),      at(Part::LeftFoot),  at(Part::RightFoot), at(Part::Bow),
-                      at(Part::Tail),      at(Part::Head),      at(Part::RightArmUp), at(Part::RightArm),
-                      at(Part::LeftArm),   at(Part::LeftArmUp)};
 
     // The page's settings, in their order: placement, shown pictures, starting angles.
     body->setScale(settings.scale);

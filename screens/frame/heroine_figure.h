@@ -12,7 +12,8 @@
 
 namespace talvorinda {
 
-// The page layer's part fields, in the order the pages keep them.
+// The page layer's part fields, in the order the pages keep them: FigurePage inherits them, and
+// the recipe fills them as it creates the parts.
 struct FigureParts {
     eng::Sprite* body = nullptr;
     eng::Sprite* leftFoot = nullptr;
@@ -26,10 +27,14 @@ struct FigureParts {
     eng::Sprite* leftArmUp = nullptr;
 };
 
+// The head swaps (headSwapFade) are named after their second picture, headNo or headPor.
 enum class HeadArrangement {
-    Plain,    // the single head
-    HeadNo,   // cabeza_no kept as `head`, the plain head over it fades out (headSwapFade)
-    HeadPor,  // the plain head kept as `head`, cabeza_por over it fades out (headSwapFade)
+    // The single head.
+    Plain,
+    // The refusing face (cabeza_no) kept as `head`; the plain head over it fades out.
+    HeadNo,
+    // The plain head kept as `head`; the frightened face (cabeza_por) over it fades out.
+    FrightenedHeadPor,
 };
 
 // A page states what differs from the way she stands on most pages: both arms lowered, the bow

@@ -23,7 +23,8 @@ int visitorWalk(eng::Size winSize) {
 eng::Sprite* addVisitorHoppingIn(eng::Layer* layer, eng::Size winSize, const std::string& picture,
                                  float height) {
     const float W = winSize.width, H = winSize.height;
-    eng::Sprite* visitor = addProp(layer, picture, 1, {0.5f, 0}, {W, 0.28f * H}, height);
+    eng::Sprite* visitor =
+        addProp(layer, picture, 1, {.anchor = {0.5f, 0}, .at = {W, 0.28f * H}}, height);
     const float n = static_cast<float>(visitorWalk(winSize));
     // The three run at once: the moves add up, the fade makes it transparent from its first frame.
     visitor->runAction(eng::FadeIn::create(8));
@@ -32,12 +33,12 @@ eng::Sprite* addVisitorHoppingIn(eng::Layer* layer, eng::Size winSize, const std
     return visitor;
 }
 
-eng::Sprite* addProp(eng::Node* parent, const std::string& picture, int z, eng::Vec2 anchor,
-                     eng::Vec2 position, float height) {
+eng::Sprite* addProp(eng::Node* parent, const std::string& picture, int z, Placement place,
+                     float height) {
     auto* prop = eng::Sprite::create(picture);
-    prop->setAnchorPoint(anchor);
+    prop->setAnchorPoint(place.anchor);
     scaleToHeight(prop, height);
-    prop->setPosition(position);
+    prop->setPosition(place.at);
     parent->addChild(prop, z);
     return prop;
 }

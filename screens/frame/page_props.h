@@ -22,9 +22,16 @@ int visitorWalk(eng::Size winSize);
 eng::Sprite* addVisitorHoppingIn(eng::Layer* layer, eng::Size winSize, const std::string& picture,
                                  float height);
 
-// A prop: the picture with anchor, position and a uniform scale to `height` points, added to
-// `parent` at z-order `z`. Unnamed, like the visitor.
-eng::Sprite* addProp(eng::Node* parent, const std::string& picture, int z, eng::Vec2 anchor,
-                     eng::Vec2 position, float height);
+// Where a prop goes: its anchor point, and where that point lies in the parent's space. Named
+// fields, so that a call cannot swap the two.
+struct Placement {
+    eng::Vec2 anchor;
+    eng::Vec2 at;
+};
+
+// A prop: the picture placed, with a uniform scale to `height` points, added to `parent` at
+// z-order `z`. Unnamed, like the visitor.
+eng::Sprite* addProp(eng::Node* parent, const std::string& picture, int z, Placement place,
+                     float height);
 
 }  // namespace talvorinda

@@ -7,6 +7,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/director/director.h"
 #include "engine/scene/menu.h"
+#include "screens/frame/figure_motions.h"
 #include "screens/frame/reading_options.h"
 #include "screens/frame/spoken_words.h"
 #include "screens/screen_registry.h"
@@ -25,7 +26,6 @@ constexpr int kBackgroundZ = 0;
 constexpr int kHomeMenuZ = 5;
 constexpr int kStripZ = 10;
 constexpr int kToolbarZ = 10;
-constexpr int kTopZ = 11;
 
 constexpr float kArrowFaint = 50;
 constexpr float kArrowBright = 150;
@@ -37,7 +37,6 @@ constexpr double kArrowFade = 5;
 // black), and it keeps a contrast of 5.5:1 on the caption's cream strip, enough for text to read.
 constexpr eng::Color3 kLitWordColor{0, 90, 210};
 
-constexpr double kPageTurnSeconds = 1;
 constexpr double kReplaySeconds = 0.5;
 
 // A frame picture with its name and anchor; the caller scales and places it (positions may
@@ -46,6 +45,16 @@ eng::Sprite* framePicture(const char* picture, const char* name, eng::Vec2 ancho
     auto* sprite = eng::Sprite::create(picture);
     sprite->setName(name);
     sprite->setAnchorPoint(anchor);
+    return sprite;
+}
+
+// A toolbar button or off-mark: the middle of its top edge at `top`, at the toolbar's shared scale.
+eng::Sprite* addToolbarPicture(eng::Layer* layer, const char* picture, const char* name,
+                               float scale, eng::Vec2 top, int z) {
+    eng::Sprite* sprite = framePicture(picture, name, {0.5f, 1});
+    sprite->setScale(scale);
+    sprite->setPosition(top);
+    layer->addChild(sprite, z);
     return sprite;
 }
 
@@ -84,7 +93,8 @@ void placeBackground(eng::Sprite* background, BackgroundPlacement placement, eng
         case BackgroundPlacement::Zoom2At03:
             background->setAnchorPoint({0.5f, 0.5f});
             zoom(2);
-            // The product in double, then rounded once to float, as the original layout was made.
+            // 0.3 has no exact float: the product in double, rounded once, is the float nearest
+            // 0.3 W, where a product in float can land one step away at some widths.
             background->setPosition(static_cast<float>(0.3 * static_cast<double>(W)), H / 2);
             break;
         case BackgroundPlacement::Zoom2TopRight:
@@ -146,8 +156,8 @@ void addHomeButton(eng::Layer* layer, eng::Size winSize, const std::function<voi
 
 void startArrowHint(eng::Sprite* arrow) {
     arrow->setOpacity(kArrowFaint);
-    arrow->runAction(eng::Sequence::create({eng::MoveBy::create(kArrowWait, {0, 0}),
-                                            eng::FadeTo::create(kArrowFade, kArrowBright)}));
+    arrow->runAction(eng::Sequence::create(
+        {motion::wait(kArrowWait), eng::FadeTo::create(kArrowFade, kArrowBright)}));
 }
 
 void goHome(eng::Ref* sender) {
@@ -193,22 +203,13 @@ bool StoryPage::init() {
     const float buttonWidth = soundButton->boundingBox().size.width;
     soundButton->setPosition(W / 2 - buttonWidth, H);
     addChild(soundButton, kToolbarZ);
-    textButton = framePicture("menu/text_on.png", "textButton", {0.5f, 1});
-    textButton->setScale(t);
-    textButton->setPosition(W / 2, H);
-    addChild(textButton, kToolbarZ);
-    repeatButton = framePicture("menu/repeat.png", "repeatButton", {0.5f, 1});
-    repeatButton->setScale(t);
-    repeatButton->setPosition(W / 2 + buttonWidth, H);
-    addChild(repeatButton, kToolbarZ);
-    soundOffMark = framePicture("menu/no.png", "soundOffMark", {0.5f, 1});
-    soundOffMark->setScale(t);
-    soundOffMark->setPosition(W / 2 - buttonWidth, H);
-    addChild(soundOffMark, kTopZ);
-    textOffMark = framePicture("menu/no.png", "textOffMark", {0.5f, 1});
-    textOffMark->setScale(t);
-    textOffMark->setPosition(W / 2, H);
-    addChild(textOffMark, kTopZ);
+    textButton =
+        addToolbarPicture(this, "menu/text_on.png", "textButton", t, {W / 2, H}, kToolbarZ);
+    repeatButton = addToolbarPicture(this, "menu/repeat.png", "repeatButton", t,
+                                     {W / 2 + buttonWidth, H}, kToolbarZ);
+    soundOffMark =
+        addToolbarPicture(this, "menu/no.png", "soundOffMark", t, {W / 2 - buttonWidth, H}, kTopZ);
+    textOffMark = addToolbarPicture(this, "menu/no.png", "textOffMark", t, {W / 2, H}, kTopZ);
 
     nextArrow = framePicture("menu/next_d.png", "nextArrow", {1, 0.5f});
     scaleToHeight(nextArrow, H / 3);

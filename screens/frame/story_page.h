@@ -21,6 +21,9 @@ namespace talvorinda {
 
 struct SpokenWord;
 
+// The caption text, the marks and the arrows: above everything a page adds.
+constexpr int kTopZ = 11;
+
 enum class BackgroundPlacement {
     Full,            // stretched to the window
     Zoom2Centred,    // the middle half in both directions
@@ -59,7 +62,7 @@ void addHomeButton(eng::Layer* layer, eng::Size winSize, const std::function<voi
 // The left-edge arrow "menu/next_i.png" (anchor (0, 0.5) at (0, H / 2), z-order 11), scaled by
 // `scale`, or H / 3 tall by its own picture when no scale is given (the closing page).
 eng::Sprite* addPrevArrow(eng::Layer* layer, eng::Size winSize, std::optional<float> scale = std::nullopt);
-// The arrow hint: sets opacity 50, then a 5 s wait (a move-by of (0, 0)) and a fade to 150 over 5 s.
+// The arrow hint: sets opacity 50, then a 5 s wait and a fade to 150 over 5 s.
 void startArrowHint(eng::Sprite* arrow);
 // The home button's callback: for tag 0 the interstitial, then a backward page turn to the title
 // screen; any other sender does nothing.

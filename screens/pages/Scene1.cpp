@@ -41,7 +41,8 @@ void Scene1::cargarMorvika() {
                 [this](eng::Sprite* figureBody) { broom = addBroom(figureBody); });
 
     // Under the figure (z 0 against its 1): she has not picked it up yet.
-    coin = addProp(this, "objectes/moneda.png", 0, {0.5f, 0.5f}, {0.6f * W, 0.3f * H}, H / 15);
+    coin = addProp(this, "objectes/moneda.png", 0,
+                   {.anchor = {0.5f, 0.5f}, .at = {0.6f * W, 0.3f * H}}, H / 15);
     coin->setName("coin");
 
     const FigureParts figure = parts();
@@ -53,7 +54,7 @@ void Scene1::cargarMorvika() {
     motion::step(figure);
     motion::headRock(figure, 1);
     coin->setOpacity(0);
-    coin->runAction(eng::Sequence::create({eng::DelayTime::create(3), eng::FadeIn::create(4)}));
+    coin->runAction(eng::Sequence::create({motion::wait(3), eng::FadeIn::create(4)}));
 
     addChimneySmoke(this, winSize);
 }

@@ -21,7 +21,8 @@ void Scene12::cargarMorvika() {
                                          .head = HeadArrangement::HeadNo});
 
     // At her side, its lower-right corner on the window's right edge; it does not move.
-    eng::Sprite* dog = addProp(this, "objectes/perro.png", 1, {1, 0}, {W, 0.15f * H}, H / 1.7f);
+    eng::Sprite* dog =
+        addProp(this, "objectes/perro.png", 1, {.anchor = {1, 0}, .at = {W, 0.15f * H}}, H / 1.7f);
     dog->setName("dog");
 
     motion::headShake(heroine);

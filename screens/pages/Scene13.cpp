@@ -17,8 +17,8 @@ const Captions Scene13::kCaptions = {
 
 void Scene13::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
-    eng::Sprite* mouse =
-        addProp(this, "objectes/ratoncito.png", 1, {0.5f, 0.5f}, {0.5f * W, 0.5f * H}, H);
+    eng::Sprite* mouse = addProp(this, "objectes/ratoncito.png", 1,
+                                 {.anchor = {0.5f, 0.5f}, .at = {0.5f * W, 0.5f * H}}, H);
     mouse->setName("mouse");
 }
 

@@ -21,8 +21,8 @@ void Scene15::cargarMorvika() {
                                          .head = HeadArrangement::HeadNo});
 
     // Its lower-right corner on the window's right edge; it does not move.
-    eng::Sprite* mouse =
-        addProp(this, "objectes/ratoncito.png", 1, {1, 0}, {W, 0.15f * H}, H / 1.4f);
+    eng::Sprite* mouse = addProp(this, "objectes/ratoncito.png", 1,
+                                 {.anchor = {1, 0}, .at = {W, 0.15f * H}}, H / 1.4f);
     mouse->setName("mouse");
 
     motion::headSwapFade(heroine, HeadArrangement::HeadNo);

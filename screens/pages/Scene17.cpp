@@ -21,8 +21,8 @@ void Scene17::cargarMorvika() {
 
     // The same whole-point walk as page 16's entrance, so the cat has not moved between pages.
     const float n = static_cast<float>(visitorWalk(winSize));
-    eng::Sprite* cat =
-        addProp(this, "objectes/gat2.png", 1, {0.5f, 0}, {W - n, 0.28f * H}, H / 2.2f);
+    eng::Sprite* cat = addProp(this, "objectes/gat2.png", 1,
+                               {.anchor = {0.5f, 0}, .at = {W - n, 0.28f * H}}, H / 2.2f);
     cat->setName("cat");
 
     motion::tailWag(parts());

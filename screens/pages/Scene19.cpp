@@ -23,7 +23,8 @@ void Scene19::cargarMorvika() {
                  .leftArmRaised = true,
                  .rightArmRaised = true});
 
-    eng::Sprite* cat = addProp(this, "objectes/gat1.png", 1, {1, 0}, {W, 0.15f * H}, H / 1.6f);
+    eng::Sprite* cat =
+        addProp(this, "objectes/gat1.png", 1, {.anchor = {1, 0}, .at = {W, 0.15f * H}}, H / 1.6f);
     cat->setName("cat");
 
     const FigureParts figure = parts();

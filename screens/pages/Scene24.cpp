@@ -2,6 +2,7 @@
 
 #include "engine/action/composite_actions.h"
 #include "engine/action/interval_actions.h"
+#include "screens/frame/figure_motions.h"
 #include "screens/frame/page_props.h"
 
 namespace talvorinda {
@@ -22,16 +23,13 @@ void Scene24::cargarMorvika() {
     buildFigure({.scale = H / 2500,
                  .position = {0.6f * W, 0.29f * H}});
 
-    eng::Sprite* mouse =
-        addProp(this, "objectes/ratoncito_normal.png", 1, {0.5f, 0}, {0.4f * W, 0.24f * H},
-                H / 2.2f);
+    eng::Sprite* mouse = addProp(this, "objectes/ratoncito_normal.png", 1,
+                                 {.anchor = {0.5f, 0}, .at = {0.4f * W, 0.24f * H}}, H / 2.2f);
     mouse->setName("mouse");
 
     mouse->runAction(eng::MoveTo::create(6, {0.3f * W, 0.25f * H}));
     mouse->runAction(eng::JumpBy::create(6, {0, 0}, H / 150, 50));
-    // Each tremble ends at its starting angle, so it never drifts.
-    mouse->runAction(eng::RepeatForever::create(
-        eng::Sequence::create({eng::RotateBy::create(0.1, 1), eng::RotateBy::create(0.1, -1)})));
+    motion::trembleForever(mouse);
 }
 
 }  // namespace talvorinda

@@ -2,6 +2,7 @@
 
 #include "engine/action/composite_actions.h"
 #include "engine/action/interval_actions.h"
+#include "screens/frame/figure_motions.h"
 #include "screens/frame/page_props.h"
 
 namespace talvorinda {
@@ -20,25 +21,22 @@ void Scene26::cargarMorvika() {
     buildFigure({.scale = H / 2500,
                  .position = {0.6f * W, 0.29f * H}});
 
-    eng::Sprite* mouse =
-        addProp(this, "objectes/ratoncito_normal.png", 1, {0.5f, 0}, {0.3f * W, 0.25f * H},
-                H / 2.2f);
+    eng::Sprite* mouse = addProp(this, "objectes/ratoncito_normal.png", 1,
+                                 {.anchor = {0.5f, 0}, .at = {0.3f * W, 0.25f * H}}, H / 2.2f);
     mouse->setName("mouse");
 
     // Fifteen trembles of 0.2 s: 3 s, ending at the starting angle. The waits below are plain
     // delays: a rotate-by of 0° would hold the mouse's angle still while it trembles.
-    mouse->runAction(eng::Repeat::create(
-        eng::Sequence::create({eng::RotateBy::create(0.1, 1), eng::RotateBy::create(0.1, -1)}),
-        15));
-    mouse->runAction(eng::Sequence::create(
-        {eng::DelayTime::create(3), eng::MoveTo::create(3, {0.48f * W, 0.25f * H})}));
-    mouse->runAction(eng::Sequence::create(
-        {eng::DelayTime::create(3), eng::JumpBy::create(6, {0, 0}, H / 25, 10)}));
+    motion::tremble(mouse, 15);
+    mouse->runAction(
+        eng::Sequence::create({motion::wait(3), eng::MoveTo::create(3, {0.48f * W, 0.25f * H})}));
+    mouse->runAction(
+        eng::Sequence::create({motion::wait(3), eng::JumpBy::create(6, {0, 0}, H / 25, 10)}));
 
-    body->runAction(eng::Sequence::create(
-        {eng::DelayTime::create(3), eng::MoveTo::create(3, {0.52f * W, 0.29f * H})}));
-    body->runAction(eng::Sequence::create(
-        {eng::DelayTime::create(3), eng::JumpBy::create(6, {0, 0}, H / 25, 10)}));
+    body->runAction(
+        eng::Sequence::create({motion::wait(3), eng::MoveTo::create(3, {0.52f * W, 0.29f * H})}));
+    body->runAction(
+        eng::Sequence::create({motion::wait(3), eng::JumpBy::create(6, {0, 0}, H / 25, 10)}));
 }
 
 }  // namespace talvorinda

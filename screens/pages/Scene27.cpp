@@ -45,9 +45,8 @@ void Scene27::cargarMorvika() {
                  .position = {0.65f * W, -0.4f * H}});
 
     // Its bottom half a window below the screen; 1.5 H tall, it reaches the top.
-    eng::Sprite* mouse =
-        addProp(this, "objectes/ratoncito_normal.png", 1, {0.5f, 0}, {0.25f * W, -0.5f * H},
-                1.5f * H);
+    eng::Sprite* mouse = addProp(this, "objectes/ratoncito_normal.png", 1,
+                                 {.anchor = {0.5f, 0}, .at = {0.25f * W, -0.5f * H}}, 1.5f * H);
     mouse->setName("mouse");
 
     for (const Fireworks& f : kFireworks) {

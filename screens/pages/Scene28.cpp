@@ -12,7 +12,6 @@ namespace {
 constexpr int kPrevPage = 27;
 constexpr int kThisPage = 28;
 constexpr float kBackgroundOpacity = 220;
-constexpr int kTopZ = 11;
 }  // namespace
 
 const Captions Scene28::kCaptions = {" The end ", " Fin "};
@@ -67,7 +66,8 @@ void Scene28::touchesBegan(const std::vector<eng::Touch>& touches) {
         openUrlJNI(_IDIOMA, kLinkRate);
     } else if (prevArrow->boundingBox().contains(p)) {
         if (eng::Scene* target = buildScreen(kPrevPage))
-            eng::Director::instance().replaceScene(target, eng::TransitionRequest::pageTurn(1, true));
+            eng::Director::instance().replaceScene(
+                target, eng::TransitionRequest::pageTurn(kPageTurnSeconds, true));
     }
 }
 

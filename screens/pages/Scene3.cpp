@@ -2,6 +2,7 @@
 
 #include "engine/action/composite_actions.h"
 #include "engine/action/interval_actions.h"
+#include "screens/frame/figure_motions.h"
 #include "screens/frame/page_props.h"
 
 namespace talvorinda {
@@ -21,18 +22,20 @@ eng::Sprite* addThoughtCloud(eng::Layer* page, eng::Size winSize) {
     const float W = winSize.width, H = winSize.height;
     const eng::Vec2 centre = {0.5f, 0.5f};
     const char* cloud = "objectes/nube.png";
-    eng::Sprite* big = addProp(page, cloud, 3, {0, 1}, {0, H}, H / 1.5f);
+    eng::Sprite* big = addProp(page, cloud, 3, {.anchor = {0, 1}, .at = {0, H}}, H / 1.5f);
     big->setName("topLeftCloud");
-    eng::Sprite* a = addProp(page, cloud, 3, centre,
-                             {big->position().x + big->boundingBox().size.width + W / 10, 0.8f * H},
-                             H / 25);
+    eng::Sprite* a =
+        addProp(page, cloud, 3,
+                {.anchor = centre,
+                 .at = {big->position().x + big->boundingBox().size.width + W / 10, 0.8f * H}},
+                H / 25);
     a->setName("cloudA");
     // b and c step left by their own width (known once scaled) and up by half the previous height.
-    eng::Sprite* b = addProp(page, cloud, 3, centre, a->position(), H / 20);
+    eng::Sprite* b = addProp(page, cloud, 3, {.anchor = centre, .at = a->position()}, H / 20);
     b->setName("cloudB");
     b->setPosition(a->position().x - b->boundingBox().size.width,
                    a->position().y + 0.5f * a->boundingBox().size.height);
-    eng::Sprite* c = addProp(page, cloud, 3, centre, b->position(), H / 18);
+    eng::Sprite* c = addProp(page, cloud, 3, {.anchor = centre, .at = b->position()}, H / 18);
     c->setName("cloudC");
     c->setPosition(b->position().x - c->boundingBox().size.width,
                    b->position().y + 0.5f * b->boundingBox().size.height);
@@ -55,13 +58,16 @@ void Scene3::cargarMorvika() {
                  .bow = false});
 
     const eng::Vec2 centre = {0.5f, 0.5f};
-    coin = addProp(this, "objectes/moneda.png", 3, centre, {0.5f * W, 0.2f * H}, H / 11);
+    coin = addProp(this, "objectes/moneda.png", 3, {.anchor = centre, .at = {0.5f * W, 0.2f * H}},
+                   H / 11);
     coin->setName("coin");
     const eng::Vec2 thought = thoughtCentre(addThoughtCloud(this, winSize));
-    eng::Sprite* candy = addProp(this, "objectes/caramelos.png", 3, centre, thought, H / 2.5f);
+    eng::Sprite* candy =
+        addProp(this, "objectes/caramelos.png", 3, {.anchor = centre, .at = thought}, H / 2.5f);
     candy->setName("candy");
     // Over the food (z 4), whichever was added first.
-    eng::Sprite* cross = addProp(this, "objectes/no.png", 4, centre, thought, H / 2);
+    eng::Sprite* cross =
+        addProp(this, "objectes/no.png", 4, {.anchor = centre, .at = thought}, H / 2);
     cross->setName("cross");
     // The candy's scale factor, not a height of its own: a pastry picture of another height
     // is drawn at the candy's scale.
@@ -75,14 +81,13 @@ void Scene3::cargarMorvika() {
 
     // Candy from 1 s to 4.2 s; the cross over it from 3 s to 4.7 s, alone at the end; the pastry
     // from 5 s on, crossed out again from 6.7 s.
-    candy->runAction(eng::Sequence::create({eng::DelayTime::create(1), eng::FadeIn::create(1),
-                                            eng::DelayTime::create(2), eng::FadeOut::create(0.2)}));
-    pastry->runAction(eng::Sequence::create({eng::DelayTime::create(1), eng::DelayTime::create(2),
-                                             eng::DelayTime::create(2), eng::FadeIn::create(1)}));
+    candy->runAction(eng::Sequence::create(
+        {motion::wait(1), eng::FadeIn::create(1), motion::wait(2), eng::FadeOut::create(0.2)}));
+    pastry->runAction(eng::Sequence::create(
+        {motion::wait(1), motion::wait(2), motion::wait(2), eng::FadeIn::create(1)}));
     cross->runAction(eng::Sequence::create(
-        {eng::DelayTime::create(1), eng::DelayTime::create(2), eng::FadeIn::create(0.5),
-         eng::DelayTime::create(1), eng::FadeOut::create(0.2), eng::DelayTime::create(2),
-         eng::FadeIn::create(0.5)}));
+        {motion::wait(1), motion::wait(2), eng::FadeIn::create(0.5), motion::wait(1),
+         eng::FadeOut::create(0.2), motion::wait(2), eng::FadeIn::create(0.5)}));
 }
 
 }  // namespace talvorinda

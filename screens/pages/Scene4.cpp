@@ -25,7 +25,7 @@ void Scene4::cargarMorvika() {
 
     const eng::Vec2 thought = thoughtCentre(addThoughtCloud(this, winSize));
     eng::Sprite* tailWithBow =
-        addProp(this, "objectes/cola_lazo.png", 3, {0.5f, 0.5f}, thought, H / 2);
+        addProp(this, "objectes/cola_lazo.png", 3, {.anchor = {0.5f, 0.5f}, .at = thought}, H / 2);
     tailWithBow->setName("tailWithBow");
     tailWithBow->setOpacity(0);
 

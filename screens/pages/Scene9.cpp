@@ -23,7 +23,7 @@ void Scene9::cargarMorvika() {
 
     // At her side, its lower-right corner on the window's right edge; it does not move.
     eng::Sprite* rooster =
-        addProp(this, "objectes/gallo.png", 1, {1, 0}, {W, 0.15f * H}, H / 1.7f);
+        addProp(this, "objectes/gallo.png", 1, {.anchor = {1, 0}, .at = {W, 0.15f * H}}, H / 1.7f);
     rooster->setName("rooster");
 
     motion::headShake(heroine);

@@ -174,8 +174,8 @@ void MenuScene::touchesBegan(const std::vector<eng::Touch>& touches) {
         openUrlJNI(_IDIOMA, kLinkKidsPicture);
         return;
     }
-    eng::Director::instance().replaceScene(buildScreen(kFirstPage),
-                                           eng::TransitionRequest::pageTurn(1, false));
+    eng::Director::instance().replaceScene(
+        buildScreen(kFirstPage), eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));
 }
 
 }  // namespace talvorinda

@@ -3,7 +3,7 @@
 #include "app/flags.h"
 #include "engine/audio/audio_engine.h"
 #include "screens/pages/Scene28.h"
-#include "tests/book/frame_fixture.h"
+#include "tests/book/book_harness.h"
 
 namespace {
 
@@ -13,17 +13,15 @@ using talvorinda::Scene28;
 // The rate picture wider than the logo but flatter than the arrow, so that it reaches over the
 // back arrow and still leaves some of the arrow uncovered.
 std::string closingPictures() {
-    static PictureRoot root = [] {
-        PictureRoot r("closing");
-        r.add("menu/fondo28.png", 64, 48);
-        r.add("menu/tovimeko.png", 200, 100);
-        r.add("menu/rate.png", 300, 40);
-        r.add("menu/next_i.png", 80, 120);
-        r.add("menu/config1.png", 50, 50);
-        r.add("menu/config2.png", 50, 50);
-        r.add("menu/base_label.png", 16, 8);
-        return r;
-    }();
+    static const PictureRoot root("closing", {
+        {"menu/fondo28.png", 64, 48},
+        {"menu/tovimeko.png", 200, 100},
+        {"menu/rate.png", 300, 40},
+        {"menu/next_i.png", 80, 120},
+        {"menu/config1.png", 50, 50},
+        {"menu/config2.png", 50, 50},
+        {"menu/base_label.png", 16, 8},
+    });
     return root.path();
 }
 

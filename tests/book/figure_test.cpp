@@ -6,7 +6,7 @@
 
 #include "screens/frame/figure_motions.h"
 #include "screens/frame/figure_page.h"
-#include "tests/book/frame_fixture.h"
+#include "tests/book/book_harness.h"
 
 namespace {
 
@@ -47,23 +47,15 @@ FigureProbe* showProbe() {
 
 // Pictures of distinct sizes, so that a factor applied to the wrong box shows.
 std::string distinctPictures() {
-    static PictureRoot root = [] {
-        PictureRoot r("figure");
-        r.add("morvika/vestido_blanc.png", 400, 600);
-        r.add("morvika/cola.png", 90, 60);
-        r.add("morvika/lacito.png", 30, 22);
-        r.add("morvika/cabeza.png", 160, 150);
-        r.add("morvika/cabeza_no.png", 170, 140);
-        r.add("morvika/cabeza_por.png", 150, 164);
-        r.add("morvika/brazo_der_arriba.png", 50, 120);
-        r.add("morvika/brazo_izq_arriba.png", 56, 110);
-        r.add("morvika/vestido.png", 380, 420);
-        r.add("morvika/pie_der.png", 70, 30);
-        r.add("morvika/pie_izq.png", 62, 36);
-        r.add("morvika/brazo_der.png", 40, 130);
-        r.add("morvika/brazo_izq.png", 46, 124);
-        return r;
-    }();
+    static const PictureRoot root("figure", {
+        {"morvika/vestido_blanc.png", 400, 600}, {"morvika/cola.png", 90, 60},
+        {"morvika/lacito.png", 30, 22},          {"morvika/cabeza.png", 160, 150},
+        {"morvika/cabeza_no.png", 170, 140},     {"morvika/cabeza_por.png", 150, 164},
+        {"morvika/brazo_der_arriba.png", 50, 120}, {"morvika/brazo_izq_arriba.png", 56, 110},
+        {"morvika/vestido.png", 380, 420},       {"morvika/pie_der.png", 70, 30},
+        {"morvika/pie_izq.png", 62, 36},         {"morvika/brazo_der.png", 40, 130},
+        {"morvika/brazo_izq.png", 46, 124},
+    });
     return root.path();
 }
 
@@ -148,7 +140,7 @@ const std::vector<FigureCase> kFigureCases = {
     {"constant 0.5, right arm raised, headPor", 1280, 800,
      [](eng::Size w) {
          return FigureSettings{.scale = 0.5f, .position = {0.25f * w.width, 0.2f * w.height}, .rightArmRaised = true,
-                               .head = HeadArrangement::HeadPor};
+                               .head = HeadArrangement::FrightenedHeadPor};
      },
      0.5f},
     {"constant 0.5 on another window", 1024, 768,
@@ -334,8 +326,8 @@ const std::vector<MotionCase>& motionCases() {
          [](FigureProbe& p) { headSwapFade(p.heroine, HeadArrangement::HeadNo); },
          [](FigureProbe& p) { return p.heroine.upperHead->opacity(); },
          {{0, 0}, {2, 0}, {2.5, -127.5}, {3, -255}, {20, -255}}, 0},
-        {"headSwap headPor", HeadArrangement::HeadPor,
-         [](FigureProbe& p) { headSwapFade(p.heroine, HeadArrangement::HeadPor); },
+        {"headSwap headPor", HeadArrangement::FrightenedHeadPor,
+         [](FigureProbe& p) { headSwapFade(p.heroine, HeadArrangement::FrightenedHeadPor); },
          [](FigureProbe& p) { return p.heroine.upperHead->opacity(); },
          {{0, 0}, {6, 0}, {6.5, -127.5}, {7, -255}, {20, -255}}, 0},
     };

@@ -7,7 +7,7 @@
 #include "engine/audio/audio_engine.h"
 #include "screens/frame/story_page.h"
 #include "screens/screen_registry.h"
-#include "tests/book/frame_fixture.h"
+#include "tests/book/book_harness.h"
 
 namespace {
 
@@ -17,21 +17,21 @@ using talvorinda::StoryPage;
 
 // The part of the background picture the window shows, as fractions of the picture's width and
 // height (u from the left, v from the bottom).
-struct View {
+struct ShownPart {
     double u0, u1, v0, v1;
 };
 
-constexpr View kFull{0, 1, 0, 1};
-constexpr View kZoom2Centred{0.25, 0.75, 0.25, 0.75};
-constexpr View kZoom15Centred{1.0 / 6, 5.0 / 6, 1.0 / 6, 5.0 / 6};
-constexpr View kZoom2Left{0.5, 1, 0.25, 0.75};
-constexpr View kZoom2At03{0.35, 0.85, 0.25, 0.75};
-constexpr View kZoom2TopRight{0.5, 1, 0.5, 1};
+constexpr ShownPart kFull{0, 1, 0, 1};
+constexpr ShownPart kZoom2Centred{0.25, 0.75, 0.25, 0.75};
+constexpr ShownPart kZoom15Centred{1.0 / 6, 5.0 / 6, 1.0 / 6, 5.0 / 6};
+constexpr ShownPart kZoom2Left{0.5, 1, 0.25, 0.75};
+constexpr ShownPart kZoom2At03{0.35, 0.85, 0.25, 0.75};
+constexpr ShownPart kZoom2TopRight{0.5, 1, 0.5, 1};
 
 struct PageCase {
     int page;
     const char* background;
-    View view;
+    ShownPart view;
     const char* previous;
     const char* next;
 };
@@ -75,10 +75,6 @@ std::string sizeName(const testing::TestParamInfo<WindowSize>& info) {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 }
 
-StoryPage* page() { return screen<StoryPage>(); }
-
-void tapAt(Session& s, eng::Vec2 p) { s.tap(p.x, p.y); }
-void tapOn(Session& s, const eng::Node* node) { tapAt(s, centreOf(node->boundingBox())); }
 
 // The one scene change the events show, checked for its target and transition.
 void expectReplace(const std::vector<nlohmann::json>& replaces, const std::string& to, const char* transition,

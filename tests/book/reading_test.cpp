@@ -11,7 +11,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
 #include "screens/frame/story_page.h"
-#include "tests/book/frame_fixture.h"
+#include "tests/book/book_harness.h"
 
 namespace {
 
@@ -33,22 +33,14 @@ std::vector<Word> manifestWords(const std::string& file) {
     return words;
 }
 
-StoryPage* page() { return screen<StoryPage>(); }
 eng::AudioEngine& audio() { return eng::AudioEngine::instance(); }
 double position() { return audio().musicPosition(); }
 
 // The caption's lit range in the scene dump: [first, last] or null.
 nlohmann::json dumpedLit(const Session& s) {
-    std::function<nlohmann::json(const nlohmann::json&)> find =
-        [&](const nlohmann::json& n) -> nlohmann::json {
-        if (n["name"] == "captionLabel") return n["lit"];
-        for (const auto& c : n["children"]) {
-            nlohmann::json hit = find(c);
-            if (!hit.is_string()) return hit;
-        }
-        return "absent";
-    };
-    return find(s.dump()["root"]);
+    const nlohmann::json dump = s.dump();
+    const nlohmann::json* label = findNode(dump["root"], "captionLabel");
+    return label ? label->value("lit", nlohmann::json("absent")) : nlohmann::json("absent");
 }
 
 std::optional<eng::CharRange> lit() { return page()->captionLabel->lit(); }
@@ -73,11 +65,6 @@ std::unique_ptr<Session> bootIn(int language, const std::string& assets = BOOK_A
     _IDIOMA = language;
     talvorinda_set_read_along(1);
     return s;
-}
-
-void tapOn(Session& s, const eng::Node* node) {
-    eng::Vec2 p = centreOf(node->boundingBox());
-    s.tap(p.x, p.y);
 }
 
 struct ReadCase {

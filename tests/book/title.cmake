@@ -1,4 +1,5 @@
-add_executable(title_test title_test.cpp)
-target_include_directories(title_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(title_test PRIVATE talvorinda_runner_lib GTest::gtest_main)
+add_executable(title_test ${CMAKE_CURRENT_LIST_DIR}/title_test.cpp)
+target_include_directories(title_test PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(title_test PRIVATE talvorinda_runner_lib talvorinda_screens GTest::gtest_main)
+target_compile_definitions(title_test PRIVATE BOOK_ASSETS="${TALVORINDA_ASSETS}")
 gtest_discover_tests(title_test PROPERTIES LABELS book DISCOVERY_TIMEOUT 60)

@@ -6,25 +6,13 @@
 #include <fstream>
 
 #include "app/flags.h"
-#include "book/screen_probe.h"
 #include "engine/action/action_manager.h"
-#include "hosts/desktop/script/session.h"
+#include "tests/book/book_harness.h"
 
 namespace talvorinda {
 namespace {
 
-using runner::Session;
-using runner::SessionOptions;
-using test::centreOf;
-using test::findNode;
-
-std::string tempStore(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("talvorinda-title-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto file = dir / name;
-    std::filesystem::remove(file);
-    return file.string();
-}
+using namespace booktest;
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
@@ -55,16 +43,11 @@ const nlohmann::json& node(const nlohmann::json& dump, const std::string& name) 
     return n ? *n : none;
 }
 
-std::vector<std::string> kinds(const Session& s) {
-    std::vector<std::string> out;
-    for (const auto& e : s.events()) out.push_back(e["kind"]);
-    return out;
-}
 
 TEST_P(TitleScreen, TouchesReachTheRightThing) {
     struct Case {
         const char* what;
-        std::function<test::Point(const nlohmann::json&, float W, float H)> where;
+        std::function<Point(const nlohmann::json&, float W, float H)> where;
         std::vector<std::string> events;   // kinds, in order
         std::function<void(const Session&, const nlohmann::json& after)> check;
     };
@@ -113,10 +96,10 @@ TEST_P(TitleScreen, TouchesReachTheRightThing) {
              const auto& flag = node(d, "englishFlag")["worldBox"];
              float x = flag[0].get<float>() + flag[2].get<float>() / 2;
              float y = (marker[1].get<float>() + flag[1].get<float>()) / 2;  // between the two bottoms
-             return test::Point{x, y};
+             return Point{x, y};
          },
          {"scene.replace"}, nullptr},
-        {"empty background", [](const nlohmann::json&, float W, float H) { return test::Point{W * 0.8f, H * 0.3f}; },
+        {"empty background", [](const nlohmann::json&, float W, float H) { return Point{W * 0.8f, H * 0.3f}; },
          {"scene.replace"},
          [](const Session& s, const nlohmann::json& d) {
              auto turn = s.eventsOf("scene.replace")[0];
@@ -130,14 +113,14 @@ TEST_P(TitleScreen, TouchesReachTheRightThing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session s(options(tempStore("touch.json")));
+        Session s(options(freshStore("touch.json")));
         s.frames(1);
         nlohmann::json before = s.dump();
-        test::Point p = c.where(before, GetParam().w, GetParam().h);
+        Point p = c.where(before, GetParam().w, GetParam().h);
         s.clearEvents();
         s.tap(p.x, p.y);
         s.frames(1);
-        std::vector<std::string> seen = kinds(s);
+        std::vector<std::string> seen = kinds(s.events());
         // Building page 1 starts its narration: that belongs to the page, not to this touch.
         std::erase(seen, std::string("music.play"));
         std::erase_if(seen, [](const std::string& k) { return k.starts_with("asset."); });
@@ -147,7 +130,7 @@ TEST_P(TitleScreen, TouchesReachTheRightThing) {
 }
 
 TEST_P(TitleScreen, LayoutFollowsThePictureSizes) {
-    Session s(options(tempStore("layout.json")));
+    Session s(options(freshStore("layout.json")));
     nlohmann::json d = s.dump();
     const float W = GetParam().w, H = GetParam().h;
     const auto& english = node(d, "englishFlag");
@@ -182,7 +165,7 @@ TEST(TitleStore, StoredLanguageIsClampedAndKept) {
                           {R"({"_IDIOMA": -1})", 0}, {"{not json", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(no file)");
-        std::string store = tempStore("lang.json");
+        std::string store = freshStore("lang.json");
         if (c.stored) writeFile(store, c.stored);
         SessionOptions o;
         o.storeFile = store;
@@ -198,15 +181,15 @@ TEST(TitleStore, StoredLanguageIsClampedAndKept) {
 }
 
 TEST(TitleStore, FlagPressIsStoredForTheNextProcess) {
-    std::string store = tempStore("persist.json");
+    std::string store = freshStore("persist.json");
     SessionOptions o;
     o.storeFile = store;
     {
         Session s(o);
-        test::Point p = centreOf(*findNode(s.dump()["root"], "spanishFlag"));
+        Point p = centreOf(*findNode(s.dump()["root"], "spanishFlag"));
         s.tap(p.x, p.y);
         // Sound off does not survive the process; the language does.
-        test::Point q = centreOf(*findNode(s.dump()["root"], "soundItem"));
+        Point q = centreOf(*findNode(s.dump()["root"], "soundItem"));
         s.tap(q.x, q.y);
         EXPECT_EQ(_SOUND_ON, 0);
     }
@@ -220,7 +203,7 @@ TEST(TitleStore, FlagPressIsStoredForTheNextProcess) {
 
 TEST(TitleLifecycle, SecondTapDuringThePageTurnStartsNothing) {
     SessionOptions o;
-    o.storeFile = tempStore("turn.json");
+    o.storeFile = freshStore("turn.json");
     Session s(o);
     s.tap(1000, 300);
     s.tap(1000, 300);  // same frame
@@ -234,7 +217,7 @@ TEST(TitleLifecycle, SecondTapDuringThePageTurnStartsNothing) {
 
 TEST(TitleLifecycle, SecondSurfaceKeepsTheScreenAndBackgroundStopsTheClock) {
     SessionOptions o;
-    o.storeFile = tempStore("surface.json");
+    o.storeFile = freshStore("surface.json");
     Session s(o);
     s.frames(10);
     nlohmann::json before = s.dump();
@@ -261,7 +244,7 @@ TEST(TitleLifecycle, SecondSurfaceKeepsTheScreenAndBackgroundStopsTheClock) {
 
 TEST(TitleLifecycle, SecondSurfaceLeavesARunningPageAndItsActionsAsTheyWere) {
     SessionOptions o;
-    o.storeFile = tempStore("surface-page.json");
+    o.storeFile = freshStore("surface-page.json");
     Session s(o);
     ASSERT_TRUE(s.open(1));
     s.wait(2);
