@@ -4,6 +4,7 @@
 #   tools/setup.sh test       also what the tests and benchmarks need (tools/test.sh asks for it)
 #   tools/setup.sh art        also the SVG renderer for art/render.sh
 #   tools/setup.sh voices     also the speech tools for tools/narrate.py
+#   tools/setup.sh arm64      also the arm64 cross compiler, qemu and the arm64 libraries (tools/arm64-check.sh)
 #   tools/setup.sh --list ... prints the packages of those sets, one a line, and installs nothing
 set -euo pipefail
 
@@ -29,7 +30,14 @@ for extra in "$@"; do
           ) ;;
     art) packages+=(librsvg2-bin fonts-sil-andika) ;;
     voices) packages+=(festival festvox-us-slt-hts espeak-ng sox libsox-fmt-mp3 lame python3) ;;
-    *) echo "setup.sh: unknown extra '$extra' (test, art, voices)" >&2; exit 2 ;;
+    # Mesa's arm64 drivers let the cross-built runner draw under qemu as the x86-64 one does.
+    arm64) packages+=(g++-aarch64-linux-gnu qemu-user
+                      libpng-dev:arm64 libfreetype-dev:arm64 libmpg123-dev:arm64
+                      libegl-dev:arm64 libgles-dev:arm64 libegl-mesa0:arm64 libgl1-mesa-dri:arm64
+                      libgtest-dev:arm64 libsdl2-dev:arm64 libasound2-dev:arm64
+                      libavformat-dev:arm64 libavcodec-dev:arm64 libswscale-dev:arm64
+                      libswresample-dev:arm64 libavutil-dev:arm64) ;;
+    *) echo "setup.sh: unknown extra '$extra' (test, art, voices, arm64)" >&2; exit 2 ;;
   esac
 done
 if [ "$list" = 1 ]; then
@@ -47,6 +55,10 @@ fi
 echo "setup.sh: installing ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+# Packages for another processor come through dpkg's multiarch, once that architecture is known.
+if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${sudo_cmd[@]}" dpkg --add-architecture arm64
+fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in the normal build, once with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the JVM host test runs only in the normal build: the JVM and ASan do
-# not share a process well).
+# not share a process well). Then the same book cross-built for arm64, the phone's processor, checked
+# under qemu against the x86-64 build (tools/arm64-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh test
@@ -17,3 +18,5 @@ cmake --build build-asan -j "$jobs"
 # Mesa's software renderer keeps a few allocations for the life of the process.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" --timeout 900 -LE host)
+
+tools/arm64-check.sh

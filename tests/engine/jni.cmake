@@ -3,9 +3,9 @@ target_link_libraries(eng_jni_test PRIVATE eng_jni GTest::gtest_main)
 gtest_discover_tests(eng_jni_test PROPERTIES LABELS engine)
 
 # The same calls under a real VM, with a small Java class compiled at build time. Only this test
-# executable links libjvm; the library itself never does.
+# executable links libjvm; the library itself never does. A cross build cannot run the JVM it has.
 find_package(Java COMPONENTS Development)
-if(Java_JAVAC_EXECUTABLE AND JAVA_JVM_LIBRARY)
+if(Java_JAVAC_EXECUTABLE AND JAVA_JVM_LIBRARY AND NOT CMAKE_CROSSCOMPILING)
   set(jni_probe_source ${CMAKE_CURRENT_LIST_DIR}/jni_test_probe.java)
   set(jni_probe_classes ${CMAKE_CURRENT_BINARY_DIR}/jni_probe_classes)
   add_custom_command(
