@@ -1,6 +1,8 @@
 #include "app/app_delegate.h"
 
+#include "app/screen_registry.h"
 #include "engine/director/director.h"
+#include "screens/screen.h"
 #include "screens/title/menu_scene.h"
 
 namespace talvorinda {
@@ -12,6 +14,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.attachView();
     director.setDisplayStats(false);
     director.setAnimationInterval(1.0 / 60);
+    // The screens open one another through the book's table, which only the application knows.
+    setScreenBuilder(buildScreen);
+    director.setNeighbourBuilder(buildNeighboursUnseen);
     director.runWithScene(MenuScene::scene());
     return true;
 }

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/app_delegate.h"
-#include "app/flags.h"
+#include "book/flags.h"
 #include "app/talvorinda.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/asset_path.h"
@@ -94,7 +94,11 @@ int talvorinda_frame(double seconds) {
     eng::AudioEngine::instance().update(seconds);
     Library& lib = library();
     bool changed = director.lastFrameChanged() || lib.redrawNeeded;
-    if (!changed && lib.presentsOnlyChanges) return 0;
+    if (!changed && lib.presentsOnlyChanges) {
+        // An idle page still sends the next screens' pictures up, a little each frame.
+        lib.view.uploadAhead();
+        return 0;
+    }
     draw();
     return changed ? 1 : 0;
 }

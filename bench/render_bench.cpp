@@ -4,7 +4,11 @@
 //              the list, to glFinish), with draw calls and texture changes per frame
 //   peer       the same frame's quads through SDL_Renderer's OpenGL ES 2 backend (SDL's offscreen
 //              video driver), to glFinish
-//   build      page build time, cold (empty texture cache) and warm; start to the first title frame
+//   build      page build time, cold (empty texture cache) and warm; the look ahead that follows a
+//              screen (its neighbours built unseen); start to the first title frame
+//   turn       every page reached by its arrow (page 1 by the title) on a first visit in a fresh
+//              book, every frame drawn: the turn's worst and median frame (tap to the frame that
+//              ends the turn, update + GL to glFinish), and their ratio
 //   memory     peak resident memory of a `talvorinda-run --pages` run over every screen
 // A summary table follows Google Benchmark's own output.
 #include <SDL.h>
@@ -14,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +32,7 @@
 #include "engine/image/texture_cache.h"
 #include "hosts/desktop/render/headless_screen.h"
 #include "hosts/desktop/script/session.h"
+#include "app/screen_registry.h"
 
 namespace {
 
@@ -181,7 +187,8 @@ struct Peer {
         const eng::Image& image = t->image();
         SDL_Texture* sdl = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
                                              std::max(1, image.width), std::max(1, image.height));
-        if (image.width > 0) SDL_UpdateTexture(sdl, nullptr, image.rgba.data(), image.width * 4);
+        const eng::Image rgba = eng::withAlpha(image);
+        if (rgba.width > 0) SDL_UpdateTexture(sdl, nullptr, rgba.rgba.data(), rgba.width * 4);
         return textures[t] = sdl;
     }
 };
@@ -245,26 +252,33 @@ void BM_Peer(benchmark::State& state) {
 }
 
 struct BuildFigures {
-    double coldMean = 0, coldMax = 0, warmMean = 0, warmMax = 0, firstTitleMs = 0;
+    double coldMean = 0, coldMax = 0, warmMean = 0, warmMax = 0, firstTitleMs = 0, lookAheadMean = 0;
     long peakRssKb = 0;
     double pagesSeconds = 0;
 } build;
 
-// Every page built and put in place, first with an empty texture cache, then again with it full.
+// Every page built and put in place, first with an empty texture cache, then again with it full;
+// the look ahead (the neighbours built unseen) is timed on its own.
 void BM_PageBuild(benchmark::State& state) {
     Book& b = book(1280, 800);
     b.screen->release();  // builds only: no context, so the library draws nothing
+    eng::Director& director = eng::Director::instance();
     for (auto _ : state) {
-        double cold = 0, warm = 0, coldMax = 0, warmMax = 0;
+        double cold = 0, warm = 0, coldMax = 0, warmMax = 0, ahead = 0;
         for (int n = 1; n <= 28; ++n) {
+            director.setNeighbourBuilder(nullptr);
             eng::TextureCache::instance().clear();
             auto t0 = Clock::now();
             b.session->open(n);
             auto t1 = Clock::now();
             b.session->open(n);
             auto t2 = Clock::now();
+            director.setNeighbourBuilder(talvorinda::buildNeighboursUnseen);
+            b.session->open(n);
+            auto t3 = Clock::now();
             cold += seconds(t0, t1);
             warm += seconds(t1, t2);
+            ahead += seconds(t2, t3) - seconds(t1, t2);
             coldMax = std::max(coldMax, seconds(t0, t1));
             warmMax = std::max(warmMax, seconds(t1, t2));
         }
@@ -272,10 +286,57 @@ void BM_PageBuild(benchmark::State& state) {
         build.warmMean = warm / 28 * 1000;
         build.coldMax = coldMax * 1000;
         build.warmMax = warmMax * 1000;
+        build.lookAheadMean = ahead / 28 * 1000;
         state.SetIterationTime(cold + warm);
     }
     state.counters["cold_ms"] = build.coldMean;
     state.counters["warm_ms"] = build.warmMean;
+    state.counters["look_ahead_ms"] = build.lookAheadMean;
+}
+
+struct TurnFigures {
+    double worstMs = 0, medianMs = 0;
+    int frames = 0;
+};
+std::map<int, TurnFigures> turns;  // page → its first visit's turn
+
+// One drawn frame of the library, as a phone runs it (presenting every frame), to glFinish.
+double drawnFrame() {
+    auto t0 = Clock::now();
+    talvorinda_frame(1.0 / 60);
+    glFinish();
+    return seconds(t0, Clock::now()) * 1000;
+}
+
+// A fresh book read from the title to page 28 by its arrows, every frame drawn, three seconds on
+// each page as a reader would stay (the look ahead has that long).
+void BM_Turns(benchmark::State& state) {
+    for (auto _ : state) {
+        releaseBook();
+        Book& b = book(1280, 800);
+        const float W = static_cast<float>(b.width), H = static_cast<float>(b.height);
+        for (int i = 0; i < 180; ++i) drawnFrame();
+        for (int page = 1; page <= 28; ++page) {
+            // The title turns to page 1 from anywhere but its corner picture; a page by its right arrow.
+            auto t0 = Clock::now();
+            if (page == 1) b.session->tap(W / 2, H / 2);
+            else b.session->tap(W - 10, H / 2);
+            std::vector<double> frames;
+            frames.push_back(seconds(t0, Clock::now()) * 1000 + drawnFrame());
+            while (eng::Director::instance().isChangingScene() && frames.size() < 600) frames.push_back(drawnFrame());
+            TurnFigures& t = turns[page];
+            t.frames = static_cast<int>(frames.size());
+            t.worstMs = *std::max_element(frames.begin(), frames.end());
+            std::nth_element(frames.begin(), frames.begin() + static_cast<long>(frames.size() / 2), frames.end());
+            t.medianMs = frames[frames.size() / 2];
+            for (int i = 0; i < 180; ++i) drawnFrame();
+        }
+        state.SetIterationTime(1);
+    }
+    double worstRatio = 0;
+    for (const auto& [page, t] : turns) worstRatio = std::max(worstRatio, t.worstMs / t.medianMs);
+    state.counters["worst_ratio"] = worstRatio;
+    releaseBook();
 }
 
 // A fresh process's way to its first picture: the book booted, a GL context, the title drawn.
@@ -328,7 +389,11 @@ void printSummary() {
                     f.peerMs, f.peerMs > 0 ? f.glMs / f.peerMs : 0.0, f.drawCalls, f.textureChanges, f.quads);
     std::printf("\npage build (1280x800, pages 1-28): cold mean %.2f ms (max %.2f), warm mean %.2f ms (max %.2f)\n",
                 build.coldMean, build.coldMax, build.warmMean, build.warmMax);
+    std::printf("look ahead after a screen (its neighbours built unseen): mean %.2f ms\n", build.lookAheadMean);
     std::printf("start to first title frame: %.1f ms\n", build.firstTitleMs);
+    std::printf("\npage turns on a first visit (1280x800, every frame drawn): turn N worst_ms median_ms ratio\n");
+    for (const auto& [page, t] : turns)
+        std::printf("turn %d %.2f %.2f %.2f\n", page, t.worstMs, t.medianMs, t.medianMs > 0 ? t.worstMs / t.medianMs : 0.0);
     std::printf("--pages, 29 screens x 2 sizes x 2 languages: %.1f s, peak resident memory %.1f MB\n", build.pagesSeconds,
                 static_cast<double>(build.peakRssKb) / 1024);
 }
@@ -350,6 +415,7 @@ int main(int argc, char** argv) {
                 ->Args({size[0], size[1], n})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
         }
     benchmark::RegisterBenchmark("page build", BM_PageBuild)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("page turns", BM_Turns)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("first title frame", BM_FirstTitleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pages peak memory", BM_PagesPeakMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,17 @@
 
 namespace talvorinda {
 
+constexpr int kFirstPage = 1;
+constexpr int kLastPage = 28;
+
+// How a screen opens another by number (0 the title, 1 to 28 the pages). The application hands the
+// book's table of screens in when it starts (app/screen_registry), so the frame and the title,
+// which the pages include, never include the pages.
+using ScreenBuilder = eng::Scene* (*)(int screen);
+void setScreenBuilder(ScreenBuilder builder);
+// A new scene for screen n through the table handed in: null without one, or out of range.
+eng::Scene* buildScreenScene(int screen);
+
 template <class Screen>
 Screen* createScreen() {
     auto* layer = new Screen();  // value-initialised: every field starts empty

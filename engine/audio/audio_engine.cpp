@@ -9,6 +9,7 @@
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
+#include "engine/core/unseen_build.h"
 
 namespace eng {
 
@@ -103,6 +104,7 @@ std::unique_ptr<Mp3Stream> AudioEngine::openAsset(const std::string& assetPath) 
 }
 
 void AudioEngine::playMusic(const std::string& assetPath) {
+    if (UnseenBuild::active()) return;
     reportFaults();
     EventLog::instance().record("music.play", [&] { return nlohmann::json{{"file", assetPath}}; });
     musicFile_ = assetPath;
@@ -113,6 +115,7 @@ void AudioEngine::playMusic(const std::string& assetPath) {
 }
 
 void AudioEngine::pauseMusic() {
+    if (UnseenBuild::active()) return;
     reportFaults();
     EventLog::instance().record("music.pause");
     mixer_->pauseMusic();
@@ -123,12 +126,14 @@ const std::string& AudioEngine::musicFile() const { return musicFile_; }
 double AudioEngine::musicPosition() const { return mixer_->musicPosition(); }
 
 void AudioEngine::stopAllEffects() {
+    if (UnseenBuild::active()) return;
     reportFaults();
     EventLog::instance().record("effects.stopAll");
     mixer_->stopEffects();
 }
 
 void AudioEngine::playEffect(const std::string& assetPath) {
+    if (UnseenBuild::active()) return;
     reportFaults();
     EventLog::instance().record("effect.play", [&] { return nlohmann::json{{"file", assetPath}}; });
     if (std::unique_ptr<Mp3Stream> stream = openAsset(assetPath))

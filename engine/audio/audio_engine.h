@@ -4,6 +4,7 @@
 // It opens no device: the host pulls the mix (`render`) on its own audio thread. Until a host
 // pulls, sound plays on simulated time, so headless runs and tests see sounds start and end on
 // time and hear nothing. Decoding always happens on the drawing thread (`update`), ahead of need.
+// While a screen is built unseen the channel calls do nothing.
 #pragma once
 
 #include <atomic>

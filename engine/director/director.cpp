@@ -1,17 +1,28 @@
 #include "engine/director/director.h"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/action/action_manager.h"
 #include "engine/core/event_log.h"
+#include "engine/core/unseen_build.h"
+#include "engine/image/texture_cache.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
+#include "engine/scene/sprite.h"
 
 namespace eng {
 
 namespace {
 
 constexpr double kTimeEpsilon = 1e-9;
+
+// The pictures the nodes under `node` draw now.
+void collectPictures(const Node* node, std::set<const Texture*>& out) {
+    if (auto* sprite = dynamic_cast<const Sprite*>(node)) out.insert(sprite->texture());
+    if (auto* emitter = dynamic_cast<const ParticleSystem*>(node)) out.insert(emitter->texture());
+    for (const Node* child : node->children()) collectPictures(child, out);
+}
 
 template <class T>
 void collect(Node* node, std::vector<T*>& out) {
@@ -39,6 +50,7 @@ void Director::runWithScene(Scene* scene) {
     EventLog::instance().record("scene.run", [&] { return nlohmann::json{{"to", scene->screenName()}}; });
     scene->onEnter();
     changed_ = true;
+    settled_ = true;
 }
 
 void Director::replaceScene(Scene* scene) {
@@ -71,6 +83,7 @@ void Director::startPendingChange() {
         if (running_) running_->onExit();
         running_ = next.scene;
         running_->onEnter();
+        settled_ = true;
         return;
     }
     next.scene->onEnter();
@@ -84,6 +97,25 @@ void Director::finishTransition() {
     transition_.reset();
     claimedTouches_.clear();
     changed_ = true;
+    settled_ = true;
+}
+
+void Director::lookAhead() {
+    TextureCache& cache = TextureCache::instance();
+    std::vector<RefPtr<Texture>> pictures;
+    std::set<const Texture*> shown;
+    if (neighbourBuilder_ && running_ && !isChangingScene()) {
+        collectPictures(running_.get(), shown);
+        cache.startRecording();
+        {
+            UnseenBuild unseen;
+            neighbourBuilder_(*running_);
+        }
+        // The unseen screens go at once; only their pictures stay.
+        AutoreleasePool::instance().drain();
+        pictures = cache.stopRecording();
+    }
+    cache.lookAhead(std::move(pictures), shown);
 }
 
 void Director::updateNodes(Node* node, double dt) {
@@ -115,6 +147,11 @@ void Director::mainLoop(double dt) {
     if (drawsEveryFrame_) drawFrame();
     changed_ = false;
     AutoreleasePool::instance().drain();
+    // After the drain, so the released screen's nodes are gone and its pictures unused.
+    if (settled_) {
+        settled_ = false;
+        lookAhead();
+    }
 }
 
 void Director::drawFrame() {
@@ -202,6 +239,8 @@ void Director::reset() {
     changed_ = true;
     renderer_ = nullptr;
     drawsEveryFrame_ = true;
+    settled_ = false;
+    neighbourBuilder_ = nullptr;
     EventLog::instance().setClock(0, 0);
 }
 

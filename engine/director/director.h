@@ -6,6 +6,11 @@
 // The incoming scene enters (its actions start) when the transition starts; the outgoing one is
 // released when it ends. From the moment a replacement is asked for until its transition ends, no
 // touch reaches any scene.
+//
+// Pictures follow the screens: once a screen has been released (its transition ended, or it was
+// replaced at once), the director has the screens one step away built unseen by the neighbour
+// builder, and hands their pictures to the texture cache, which decodes them ahead and lets go of
+// what nothing uses.
 #pragma once
 
 #include <functional>
@@ -85,6 +90,10 @@ public:
     void touchEnded(const Touch& touch);
     void touchCancelled(const Touch& touch);
 
+    // Builds, unseen and never entered, the screens one step away from `shown` (their build must
+    // have no effect beyond making nodes); null: no looking ahead.
+    void setNeighbourBuilder(std::function<void(const Scene& shown)> build) { neighbourBuilder_ = std::move(build); }
+
     // Drops every scene and resets the clock: a fresh process, for tests.
     void reset();
 
@@ -92,6 +101,7 @@ private:
     Director() = default;
     void startPendingChange();
     void finishTransition();
+    void lookAhead();
     void updateNodes(Node* node, double dt);
     std::vector<Menu*> menusTopmostFirst() const;
     std::vector<Layer*> touchLayersTopmostFirst() const;
@@ -110,6 +120,8 @@ private:
     std::optional<Pending> pending_;
     std::optional<Transition> transition_;
     FrameRenderer* renderer_ = nullptr;
+    bool settled_ = false;  // a screen was released or shown alone since the last look ahead
+    std::function<void(const Scene&)> neighbourBuilder_;
     bool drawsEveryFrame_ = true;
     std::map<int, RefPtr<Menu>> claimedTouches_;  // touch id → the menu that holds it
     std::vector<int> ignoredTouches_;      // began while a scene change ran

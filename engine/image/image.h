@@ -1,5 +1,7 @@
-// A decoded picture in memory: RGBA8 with premultiplied alpha, top row first.
+// A decoded picture in memory: RGBA8 with premultiplied alpha, top row first, or RGB8 for a
+// picture without a single transparent pixel (a quarter less memory, the same on screen).
 // PNG files are read through libpng; the header alone gives a picture's size without decoding it.
+// Decoding is safe on any thread (every call has its own read structures); writing is too.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,10 @@ namespace eng {
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;  // width × height × 4, premultiplied
+    std::vector<std::uint8_t> rgba;  // width × height × channels, premultiplied
+    int channels = 4;                // 4: RGBA; 3: RGB, every pixel opaque
+
+    std::size_t bytes() const { return rgba.size(); }
 };
 
 // What went wrong when a file could not be read: absent, or present but not a usable PNG.
@@ -29,7 +34,12 @@ struct ImageResult {
 };
 
 ImageResult readPngHeader(const std::string& file, ImageHeader& header);
-ImageResult decodePng(const std::string& file, Image& image);
+// RGBA always, or RGB (channels 3) for a picture that holds no transparent pixel: what textures
+// keep, so an opaque background takes a quarter less memory.
+enum class PixelLayout { Rgba, RgbWhenOpaque };
+ImageResult decodePng(const std::string& file, Image& image, PixelLayout layout = PixelLayout::Rgba);
+// The same pixels with four channels (alpha 255 added to an RGB picture).
+Image withAlpha(const Image& image);
 // Writes a straight-alpha PNG from a premultiplied image (screenshots, contact sheets).
 bool writePng(const std::string& file, const Image& image);
 

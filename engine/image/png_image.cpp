@@ -31,6 +31,27 @@ void onPngError(png_structp png, png_const_charp msg) {
 }
 void onPngWarning(png_structp, png_const_charp) {}
 
+// Premultiplies an RGBA picture; with `dropAlpha`, keeps it as RGB when not one pixel is transparent.
+void premultiply(Image& image, bool dropAlpha) {
+    bool opaque = true;
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+        unsigned a = image.rgba[i + 3];
+        if (a == 255) continue;
+        opaque = false;
+        for (int c = 0; c < 3; ++c) image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * a + 127) / 255);
+    }
+    if (!opaque || !dropAlpha) return;
+    size_t out = 0;
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+        image.rgba[out++] = image.rgba[i];
+        image.rgba[out++] = image.rgba[i + 1];
+        image.rgba[out++] = image.rgba[i + 2];
+    }
+    image.rgba.resize(out);
+    image.rgba.shrink_to_fit();
+    image.channels = 3;
+}
+
 ImageResult openPng(const std::string& file, File& out) {
     out.reset(std::fopen(file.c_str(), "rb"));
     if (!out) return {ImageError::Missing, "no such file"};
@@ -41,7 +62,7 @@ ImageResult openPng(const std::string& file, File& out) {
 }
 
 // Reads the whole file into `image` (decode = true) or only its header (decode = false).
-ImageResult readPng(const std::string& file, bool decode, ImageHeader& header, Image* image) {
+ImageResult readPng(const std::string& file, bool decode, PixelLayout layout, ImageHeader& header, Image* image) {
     File f;
     ImageResult opened = openPng(file, f);
     if (opened.error != ImageError::None) return opened;
@@ -65,28 +86,30 @@ ImageResult readPng(const std::string& file, bool decode, ImageHeader& header, I
     }
     header = {static_cast<int>(w), static_cast<int>(h)};
     if (decode) {
-        // Whatever the file's format, decode to 8-bit RGBA.
+        // Whatever the file's format, decode to 8-bit RGBA, or RGB when asked and it has no alpha.
+        const png_byte colorType = png_get_color_type(png, info);
+        const bool keepAlpha = layout == PixelLayout::Rgba || (colorType & PNG_COLOR_MASK_ALPHA) ||
+                               png_get_valid(png, info, PNG_INFO_tRNS);
+        const int channels = keepAlpha ? 4 : 3;
         png_set_expand(png);
         png_set_strip_16(png);
         png_set_gray_to_rgb(png);
-        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+        if (keepAlpha) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
         png_set_interlace_handling(png);
         png_read_update_info(png, info);
-        if (png_get_rowbytes(png, info) != w * 4) {
+        if (png_get_rowbytes(png, info) != w * channels) {
             png_destroy_read_struct(&png, &info, nullptr);
             return {ImageError::Corrupt, "unexpected pixel layout"};
         }
         image->width = header.width;
         image->height = header.height;
-        image->rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+        image->channels = channels;
+        image->rgba.assign(static_cast<size_t>(w) * h * channels, 0);
         rows.resize(h);
-        for (png_uint_32 y = 0; y < h; ++y) rows[y] = image->rgba.data() + static_cast<size_t>(y) * w * 4;
+        for (png_uint_32 y = 0; y < h; ++y) rows[y] = image->rgba.data() + static_cast<size_t>(y) * w * channels;
         png_read_image(png, rows.data());
         png_read_end(png, nullptr);
-        for (size_t i = 0; i < image->rgba.size(); i += 4) {
-            unsigned a = image->rgba[i + 3];
-            for (int c = 0; c < 3; ++c) image->rgba[i + c] = static_cast<std::uint8_t>((image->rgba[i + c] * a + 127) / 255);
-        }
+        if (keepAlpha) premultiply(*image, layout == PixelLayout::RgbWhenOpaque);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return {};
@@ -95,19 +118,30 @@ ImageResult readPng(const std::string& file, bool decode, ImageHeader& header, I
 }  // namespace
 
 ImageResult readPngHeader(const std::string& file, ImageHeader& header) {
-    return readPng(file, false, header, nullptr);
+    return readPng(file, false, PixelLayout::Rgba, header, nullptr);
 }
 
-ImageResult decodePng(const std::string& file, Image& image) {
+ImageResult decodePng(const std::string& file, Image& image, PixelLayout layout) {
     ImageHeader header;
     Image decoded;
-    ImageResult result = readPng(file, true, header, &decoded);
+    ImageResult result = readPng(file, true, layout, header, &decoded);
     if (result.error == ImageError::None) image = std::move(decoded);
     return result;
 }
 
-bool writePng(const std::string& file, const Image& image) {
-    if (image.width <= 0 || image.height <= 0) return false;
+Image withAlpha(const Image& image) {
+    if (image.channels == 4) return image;
+    Image out{image.width, image.height, std::vector<std::uint8_t>(static_cast<size_t>(image.width) * image.height * 4)};
+    for (size_t i = 0, o = 0; i + 2 < image.rgba.size(); i += 3, o += 4) {
+        std::copy_n(&image.rgba[i], 3, &out.rgba[o]);
+        out.rgba[o + 3] = 255;
+    }
+    return out;
+}
+
+bool writePng(const std::string& file, const Image& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return false;
+    const Image image = withAlpha(picture);
     std::vector<std::uint8_t> straight(image.rgba);
     for (size_t i = 0; i < straight.size(); i += 4) {
         unsigned a = straight[i + 3];

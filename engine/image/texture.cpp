@@ -7,6 +7,8 @@
 namespace eng {
 
 namespace {
+bool overtakenLogged = false;
+
 void reportProblem(const std::string& path, ImageError error, const std::string& reason) {
     const char* kind = error == ImageError::Missing ? "asset.missing" : "asset.corrupt";
     logWarning(std::string(error == ImageError::Missing ? "missing picture " : "corrupt picture ") +
@@ -15,12 +17,13 @@ void reportProblem(const std::string& path, ImageError error, const std::string&
 }
 }  // namespace
 
-Texture* Texture::fromAsset(const std::string& assetPath) {
+Texture* Texture::fromAsset(const std::string& assetPath, bool quiet) {
     auto* t = new Texture();
     t->path_ = assetPath;
+    t->markUsed();
     std::optional<std::string> file = resolveAsset(assetPath);
     if (!file) {
-        reportProblem(assetPath, ImageError::Missing, "path outside the asset folder");
+        if (!quiet) reportProblem(assetPath, ImageError::Missing, "path outside the asset folder");
         t->becomePlaceholder();
         return t;
     }
@@ -28,7 +31,7 @@ Texture* Texture::fromAsset(const std::string& assetPath) {
     ImageHeader header;
     ImageResult result = readPngHeader(t->file_, header);
     if (result.error != ImageError::None) {
-        reportProblem(assetPath, result.error, result.reason);
+        if (!quiet) reportProblem(assetPath, result.error, result.reason);
         t->becomePlaceholder();
         return t;
     }
@@ -53,15 +56,42 @@ void Texture::becomePlaceholder() {
 
 const Image& Texture::image() {
     if (!decoded_) {
-        ImageResult result = decodePng(file_, image_);
-        if (result.error != ImageError::None) {
-            reportProblem(path_, result.error, result.reason);
-            becomePlaceholder();
-        } else {
-            decoded_ = true;
+        bool decodedHere = false;
+        std::optional<Decoded> ahead = DecodeWorker::instance().take(file_, decodedHere);
+        if (decodedHere && !overtakenLogged) {
+            overtakenLogged = true;
+            logInfo("pictures: the reader turned faster than the decode worker; '" + path_ +
+                    "' and others are decoded while drawing");
         }
+        if (!ahead) {
+            ahead.emplace();
+            ahead->result = decodePng(file_, ahead->image, PixelLayout::RgbWhenOpaque);
+        }
+        accept(std::move(*ahead));
     }
     return image_;
+}
+
+void Texture::decodeAhead() {
+    if (!decoded_ && !file_.empty()) DecodeWorker::instance().request(file_);
+}
+
+bool Texture::collectDecoded() {
+    if (decoded_) return true;
+    if (file_.empty()) return false;
+    std::optional<Decoded> ready = DecodeWorker::instance().takeFinished(file_);
+    if (ready) accept(std::move(*ready));
+    return ready.has_value();
+}
+
+void Texture::accept(Decoded decoded) {
+    if (decoded.result.error != ImageError::None) {
+        reportProblem(path_, decoded.result.error, decoded.result.reason);
+        becomePlaceholder();
+        return;
+    }
+    image_ = std::move(decoded.image);
+    decoded_ = true;
 }
 
 void Texture::setImage(Image image) {

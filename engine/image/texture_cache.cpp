@@ -1,5 +1,9 @@
 #include "engine/image/texture_cache.h"
 
+#include <algorithm>
+
+#include "engine/image/decode_worker.h"
+
 namespace eng {
 
 TextureCache& TextureCache::instance() {
@@ -10,10 +14,25 @@ TextureCache& TextureCache::instance() {
 
 Texture* TextureCache::get(const std::string& assetPath) {
     auto it = textures_.find(assetPath);
-    if (it != textures_.end()) return it->second.get();
-    auto texture = RefPtr<Texture>::adopt(Texture::fromAsset(assetPath));
-    Texture* raw = texture.get();
-    textures_.emplace(assetPath, std::move(texture));
+    Texture* raw = nullptr;
+    if (it != textures_.end()) {
+        raw = it->second.get();
+        raw->markUsed();
+    } else {
+        auto texture = RefPtr<Texture>::adopt(Texture::fromAsset(assetPath, recording_));
+        raw = texture.get();
+        // A picture with a problem seen only ahead stays out of the cache, so the screen that
+        // really shows it reports the problem.
+        if (recording_ && raw->isPlaceholder()) {
+            raw->retain();
+            raw->autorelease();
+            return raw;
+        }
+        textures_.emplace(assetPath, std::move(texture));
+    }
+    if (recording_ && !raw->isPlaceholder() &&
+        std::none_of(recorded_.begin(), recorded_.end(), [&](const RefPtr<Texture>& t) { return t.get() == raw; }))
+        recorded_.emplace_back(raw);
     return raw;
 }
 
@@ -30,6 +49,65 @@ void TextureCache::removeUnused() {
     std::erase_if(textures_, [](const auto& entry) { return entry.second->refCount() == 1; });
 }
 
-void TextureCache::clear() { textures_.clear(); }
+void TextureCache::clear() {
+    ahead_.clear();
+    recorded_.clear();
+    recording_ = false;
+    textures_.clear();
+    DecodeWorker::instance().keepOnly({});
+}
+
+void TextureCache::startRecording() {
+    recording_ = true;
+    recorded_.clear();
+}
+
+std::vector<RefPtr<Texture>> TextureCache::stopRecording() {
+    recording_ = false;
+    return std::move(recorded_);
+}
+
+void TextureCache::lookAhead(std::vector<RefPtr<Texture>> pictures, const std::set<const Texture*>& shown) {
+    ahead_ = std::move(pictures);
+    std::set<std::string> wanted;
+    for (const RefPtr<Texture>& t : ahead_) {
+        if (t->gpu || t->hasImage() || t->file().empty() || shown.count(t.get())) continue;
+        wanted.insert(t->file());
+    }
+    DecodeWorker::instance().keepOnly(wanted);
+    for (const RefPtr<Texture>& t : ahead_)
+        if (wanted.count(t->file())) t->decodeAhead();
+    evictUnused();
+}
+
+void TextureCache::evictUnused() {
+    // Only the cache holds them (the ahead list and nodes hold the others). Placeholders stay, so
+    // a missing picture is reported once.
+    std::vector<std::pair<std::uint64_t, std::string>> unused;
+    for (const auto& [path, texture] : textures_)
+        if (texture->refCount() == 1 && !texture->isPlaceholder()) unused.emplace_back(texture->lastUse(), path);
+    std::sort(unused.begin(), unused.end(), std::greater<>());
+    std::size_t kept = 0;
+    for (const auto& [lastUse, path] : unused) {
+        auto it = textures_.find(path);
+        const std::size_t bytes = it->second->bytesHeld();
+        if (kept + bytes <= budget_) {
+            kept += bytes;
+            continue;
+        }
+        textures_.erase(it);
+    }
+}
+
+TextureFigures TextureCache::figures() const {
+    TextureFigures f;
+    for (const auto& [path, texture] : textures_)
+        if (texture->gpu) {
+            ++f.count;
+            f.bytes += texture->gpu->bytes;
+        }
+    f.pending = DecodeWorker::instance().pending();
+    return f;
+}
 
 }  // namespace eng

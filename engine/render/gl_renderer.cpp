@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -22,21 +23,23 @@ struct GlLife {
     std::vector<unsigned> doomed;
 };
 
-namespace {
-
-// Short indices address 65,536 vertices: a draw call covers at most this many quads.
-constexpr std::uint32_t kQuadsPerDraw = 16384;
-
 struct GlTexture : GpuTexture {
     std::shared_ptr<GlLife> owner;
     unsigned generation = 0;
     GLuint name = 0;
     unsigned version = 0;
     bool opaque = false;  // every texel's alpha is 255
+    int rowsSent = 0;      // a picture uploaded ahead goes in bands of rows over several frames
+    bool complete = false;
     ~GlTexture() override {
         if (name && owner && owner->alive && owner->generation == generation) owner->doomed.push_back(name);
     }
 };
+
+namespace {
+
+// Short indices address 65,536 vertices: a draw call covers at most this many quads.
+constexpr std::uint32_t kQuadsPerDraw = 16384;
 
 // One vertex shader for every quad and for the curled page: window points, texture coordinates, tint.
 const char* kVertexShader = R"(
@@ -127,14 +130,13 @@ GLuint link(const char* vertexSource, const char* fragmentSource) {
     return program;
 }
 
-// Uploads the picture; returns whether it is fully opaque.
-bool uploadPixels(const Image& image) {
-    static const std::uint8_t transparent[4] = {0, 0, 0, 0};
-    bool empty = image.width <= 0 || image.height <= 0 || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4;
-    // An empty picture (a label without text) must sample as transparent, not as an incomplete texture's black.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, empty ? 1 : image.width, empty ? 1 : image.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, empty ? transparent : image.rgba.data());
-    if (empty) return false;
+bool isEmpty(const Image& image) {
+    return image.width <= 0 || image.height <= 0 ||
+           image.rgba.size() < static_cast<size_t>(image.width) * image.height * image.channels;
+}
+
+bool everyTexelOpaque(const Image& image) {
+    if (image.channels == 3) return true;
     for (size_t i = 3; i < image.rgba.size(); i += 4)
         if (image.rgba[i] != 255) return false;
     return true;
@@ -291,13 +293,9 @@ void GlRenderer::ensureReady() {
     if (!quadVertices_) reinitPrimitives();
 }
 
-unsigned GlRenderer::textureName(Texture& texture) {
+GlTexture& GlRenderer::gpuCopy(Texture& texture) {
     auto* gpu = dynamic_cast<GlTexture*>(texture.gpu.get());
-    bool ours = gpu && gpu->owner == life_ && gpu->generation == life_->generation;
-    if (ours && gpu->version == texture.version()) return gpu->name;
-    // Decoding may turn a corrupt picture into the placeholder, so the version is read after it.
-    const Image& pixels = texture.image();
-    if (!ours) {
+    if (!gpu || gpu->owner != life_ || gpu->generation != life_->generation) {
         auto fresh = std::make_unique<GlTexture>();
         fresh->owner = life_;
         fresh->generation = life_->generation;
@@ -305,14 +303,81 @@ unsigned GlRenderer::textureName(Texture& texture) {
         gpu = fresh.get();
         texture.gpu = std::move(fresh);
     }
-    glBindTexture(GL_TEXTURE_2D, gpu->name);
-    setSamplerDefaults();
-    gpu->opaque = uploadPixels(pixels);
-    gpu->version = texture.version();
+    if (gpu->version != texture.version()) {
+        gpu->version = texture.version();
+        gpu->rowsSent = 0;
+        gpu->complete = false;
+    }
+    return *gpu;
+}
+
+bool GlRenderer::sendRows(Texture& texture, std::size_t budget) {
+    // Decoding may turn a corrupt picture into the placeholder, so the version is read after it.
+    const Image& image = texture.image();
+    GlTexture& gpu = gpuCopy(texture);
+    if (gpu.complete) return true;
+    glBindTexture(GL_TEXTURE_2D, gpu.name);
+    if (isEmpty(image)) {
+        // An empty picture (a label without text) must sample as transparent, not as an incomplete texture's black.
+        static const std::uint8_t transparent[4] = {0, 0, 0, 0};
+        setSamplerDefaults();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, transparent);
+        gpu.opaque = false;
+        gpu.bytes = 4;
+    } else {
+        const GLenum format = image.channels == 3 ? GL_RGB : GL_RGBA;
+        const std::size_t rowBytes = static_cast<std::size_t>(image.width) * image.channels;
+        const int rows = static_cast<int>(std::min<std::size_t>(image.height - gpu.rowsSent, budget / rowBytes));
+        if (rows <= 0) return false;
+        const std::uint8_t* first = image.rgba.data() + static_cast<std::size_t>(gpu.rowsSent) * rowBytes;
+        if (gpu.rowsSent == 0) {
+            setSamplerDefaults();
+            gpu.opaque = everyTexelOpaque(image);
+            gpu.bytes = rowBytes * image.height;
+            glTexImage2D(GL_TEXTURE_2D, 0, format, image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
+                         rows == image.height ? first : nullptr);
+            if (rows < image.height) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, rows, format, GL_UNSIGNED_BYTE, first);
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, gpu.rowsSent, image.width, rows, format, GL_UNSIGNED_BYTE, first);
+        }
+        gpu.rowsSent += rows;
+        tickBytes_ += rowBytes * static_cast<std::size_t>(rows);
+        stats_.uploadedBytes += rowBytes * static_cast<std::size_t>(rows);
+        if (gpu.rowsSent < image.height) return false;
+    }
+    gpu.complete = true;
     ++stats_.uploads;
     // Pictures read from a file can be read again; the GPU copy is all that is needed now.
     texture.dropImage();
-    return gpu->name;
+    return true;
+}
+
+unsigned GlRenderer::textureName(Texture& texture) {
+    texture.markUsed();
+    auto* gpu = dynamic_cast<GlTexture*>(texture.gpu.get());
+    bool ours = gpu && gpu->owner == life_ && gpu->generation == life_->generation;
+    if (ours && gpu->complete && gpu->version == texture.version()) return gpu->name;
+    // Needed now: the rest of it goes whatever the frame's budget.
+    sendRows(texture, SIZE_MAX);
+    return static_cast<GlTexture&>(*texture.gpu).name;
+}
+
+void GlRenderer::uploadAhead() {
+    tickBytes_ = 0;
+    uploadAheadWithin(uploadBudget_);
+}
+
+void GlRenderer::uploadAheadWithin(std::size_t budget) {
+    deleteDoomed();
+    for (const RefPtr<Texture>& texture : TextureCache::instance().ahead()) {
+        if (tickBytes_ >= budget) return;
+        auto* gpu = dynamic_cast<GlTexture*>(texture->gpu.get());
+        bool ours = gpu && gpu->owner == life_ && gpu->generation == life_->generation;
+        if (ours && gpu->complete && gpu->version == texture->version()) continue;
+        // Only what the worker has finished: the drawing thread never decodes ahead.
+        if (!texture->collectDecoded()) continue;
+        if (!sendRows(*texture, budget - tickBytes_)) return;
+    }
 }
 
 void GlRenderer::useProgram(const Program& program) {
@@ -427,6 +492,7 @@ void GlRenderer::drawToScreen(const DrawList& list) {
 
 void GlRenderer::renderFrame(Scene* running, const Transition* transition) {
     stats_ = FrameStats{};
+    tickBytes_ = 0;
     ensureReady();
     double progress = transition ? transition->progress() : 1;
     // At its ends a transition is exactly one of its scenes, drawn directly.
@@ -439,9 +505,11 @@ void GlRenderer::renderFrame(Scene* running, const Transition* transition) {
     if (whole) {
         collect(whole, list_);
         drawToScreen(list_);
-        return;
+    } else {
+        drawTransition(*transition);
     }
-    drawTransition(*transition);
+    // What this frame's own pictures left of the budget goes to the pictures of the next screens.
+    uploadAheadWithin(uploadBudget_);
 }
 
 bool GlRenderer::ensureTarget(Target& target) {

@@ -1,8 +1,9 @@
 // The OpenGL ES 2.0 renderer: draws the director's frame, the same code on phones and desktops.
 // Every node's quads arrive in one DrawList; they go to the GPU in one vertex buffer per frame and
 // one draw call per run of the same texture and blend. Pictures are uploaded when first drawn (and
-// again only when their pixels change); page turns and cross-fades draw both scenes into textures
-// first. Make it with a current GLES2 context, hand it to Director::setRenderer, and after the
+// again only when their pixels change), opaque ones as RGB; the pictures of the next screens go up
+// ahead, a few rows a frame, once the decode worker has them. Page turns and cross-fades draw both
+// scenes into textures first. Make it with a current GLES2 context, hand it to Director::setRenderer, and after the
 // context was lost call the reload hooks in the order FrameRenderer lists them.
 #pragma once
 
@@ -17,6 +18,7 @@
 namespace eng {
 
 struct GlLife;
+struct GlTexture;
 
 // Figures of the last frame, for tests and benchmarks.
 struct FrameStats {
@@ -24,7 +26,8 @@ struct FrameStats {
     int drawCalls = 0;       // every draw call, scene batches and transition passes
     int sceneBatches = 0;    // draw calls that drew scene quads
     int textureChanges = 0;  // how often the texture changes along the drawing order (the first counts)
-    int uploads = 0;         // textures sent to the GPU
+    int uploads = 0;         // textures that became complete on the GPU
+    std::size_t uploadedBytes = 0;  // pixel bytes sent, pictures needed now and ahead
 };
 
 class GlRenderer : public FrameRenderer {
@@ -65,6 +68,14 @@ public:
     // invalidateState. Public for hosts that draw a texture themselves.
     unsigned textureName(Texture& texture);
 
+    // Pictures of the next screens that the decode worker has finished go up at most this many
+    // bytes a frame (together with what the frame itself needed), in bands of rows.
+    static constexpr std::size_t kDefaultUploadBudget = 2u << 20;
+    void setUploadBudget(std::size_t bytes) { uploadBudget_ = bytes; }
+    // For a tick that draws nothing (an idle page): uploads ahead within the budget alone.
+    // Needs the context current, as every call here.
+    void uploadAhead();
+
 private:
     struct Program {
         unsigned name = 0;
@@ -81,6 +92,10 @@ private:
     void deleteObjects();
     // Deletes the names of textures let go since the last frame (the context is current now).
     void deleteDoomed();
+    GlTexture& gpuCopy(Texture& texture);
+    // Sends the next rows of the picture, whole rows up to `budget` bytes; true once it is complete.
+    bool sendRows(Texture& texture, std::size_t budget);
+    void uploadAheadWithin(std::size_t budget);
     Size bookSize() const;
     void bindTarget(unsigned framebuffer, const Rectangle& area);
     void beginScreen();
@@ -110,6 +125,8 @@ private:
     std::vector<unsigned> names_;  // the GL texture of each run, reused between frames
     static constexpr int kOpaque = 2;
     int blend_ = -1;               // a BlendMode, kOpaque (blending off), or -1 unknown
+    std::size_t uploadBudget_ = kDefaultUploadBudget;
+    std::size_t tickBytes_ = 0;    // uploaded since the frame began
 };
 
 }  // namespace eng

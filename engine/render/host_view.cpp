@@ -75,6 +75,10 @@ void HostView::renderFrame(Scene* running, const Transition* transition) {
     drew_ = true;
 }
 
+void HostView::uploadAhead() {
+    if (renderer_ && contextCurrent() && eglGetCurrentContext() == context_) renderer_->uploadAhead();
+}
+
 void HostView::invalidateState() {
     if (!renderer_) {
         ensureRenderer();

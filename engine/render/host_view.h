@@ -45,6 +45,8 @@ public:
     void reset();
 
     void renderFrame(Scene* running, const Transition* transition) override;
+    // A frame that draws nothing: the renderer's uploads ahead, when a context is current.
+    void uploadAhead();
     void invalidateState() override;
     void reloadShaders() override;
     void reinitPrimitives() override;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: talvorinda-run [--size WxH] [--store FILE] [--assets DIR] [--events FILE|-]\n"
-    "                      [--read-along] [--auto-turn SECONDS]\n"
+    "                      [--read-along] [--auto-turn SECONDS] [--frame-times FILE]\n"
     "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs en,es] [--at S])\n"
     "       talvorinda-run --video FILE.mp4 [--size WxH] [--lang en|es] [--fps 30|60] [--read-along]\n"
     "                      [--auto-turn SECONDS] [--from N] [--to M] [--script FILE | -e 'cmd; cmd']\n";

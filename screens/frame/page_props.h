@@ -34,4 +34,15 @@ struct Placement {
 eng::Sprite* addProp(eng::Node* parent, const std::string& picture, int z, Placement place,
                      float height);
 
+// The broom she carries: a child of `body`, turned 35°, placed at (1.1, 0.8) of its turned box
+// (body units), then scaled 1.5. Pages 1 and 2 add it between the left foot and the right arm.
+eng::Sprite* addBroom(eng::Sprite* body);
+
+// The thought cloud of the close-ups: a big cloud with its top-left corner at the window's, and
+// three small ones (a, b, c) rising towards it, each offset by its own drawn width. All at z 3.
+// Returns the big cloud.
+eng::Sprite* addThoughtCloud(eng::Layer* page, eng::Size winSize);
+// Where a thought shows: the centre of the big cloud as drawn.
+eng::Vec2 thoughtCentre(const eng::Sprite* bigCloud);
+
 }  // namespace talvorinda

@@ -1,7 +1,7 @@
 #include "screens/frame/story_page.h"
 
-#include "app/flags.h"
-#include "app/host_bridge.h"
+#include "book/flags.h"
+#include "book/host_bridge.h"
 #include "engine/action/composite_actions.h"
 #include "engine/action/interval_actions.h"
 #include "engine/audio/audio_engine.h"
@@ -10,8 +10,8 @@
 #include "screens/frame/figure_motions.h"
 #include "screens/frame/reading_options.h"
 #include "screens/frame/spoken_words.h"
-#include "screens/screen_registry.h"
 #include "screens/title/menu_scene.h"
+#include "screens/screen.h"
 
 namespace talvorinda {
 
@@ -278,7 +278,7 @@ void StoryPage::turnByItself(double dt) {
 }
 
 void StoryPage::turnTo(int screen, const eng::TransitionRequest& transition) {
-    eng::Scene* target = buildScreen(screen);
+    eng::Scene* target = buildScreenScene(screen);
     if (!target) return;
     eng::Director::instance().replaceScene(target, transition);
 }

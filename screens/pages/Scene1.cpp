@@ -18,19 +18,6 @@ const Captions Scene1::kCaptions = {
         "suelo... ¡Era una moneda de oro!",
 };
 
-eng::Sprite* addBroom(eng::Sprite* body) {
-    eng::Sprite* broom = eng::Sprite::create("objectes/granera.png");
-    broom->setName("broom");
-    broom->setAnchorPoint({0.5f, 0.5f});
-    broom->setRotation(35);
-    // The factors apply to the box of the turned, unscaled picture, so the scale comes last.
-    const eng::Size turned = broom->boundingBox().size;
-    broom->setPosition(1.1f * turned.width, 0.8f * turned.height);
-    broom->setScale(1.5f);
-    body->addChild(broom, 0);
-    return broom;
-}
-
 void Scene1::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     buildFigure({.scale = H / 2500,

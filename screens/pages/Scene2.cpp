@@ -6,7 +6,6 @@
 #include "engine/action/interval_actions.h"
 #include "screens/frame/figure_motions.h"
 #include "screens/frame/page_props.h"
-#include "screens/pages/Scene1.h"
 
 namespace talvorinda {
 

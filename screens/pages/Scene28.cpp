@@ -1,10 +1,10 @@
 #include "screens/pages/Scene28.h"
 
-#include "app/flags.h"
-#include "app/host_bridge.h"
+#include "book/flags.h"
+#include "book/host_bridge.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/director/director.h"
-#include "screens/screen_registry.h"
+#include "screens/screen.h"
 
 namespace talvorinda {
 
@@ -65,7 +65,7 @@ void Scene28::touchesBegan(const std::vector<eng::Touch>& touches) {
     } else if (rateButton->boundingBox().contains(p)) {
         openUrlJNI(_IDIOMA, kLinkRate);
     } else if (prevArrow->boundingBox().contains(p)) {
-        if (eng::Scene* target = buildScreen(kPrevPage))
+        if (eng::Scene* target = buildScreenScene(kPrevPage))
             eng::Director::instance().replaceScene(
                 target, eng::TransitionRequest::pageTurn(kPageTurnSeconds, true));
     }

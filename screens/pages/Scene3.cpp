@@ -18,36 +18,6 @@ const Captions Scene3::kCaptions = {
         "¡Tampoco, que me dolería la tripita!",
 };
 
-eng::Sprite* addThoughtCloud(eng::Layer* page, eng::Size winSize) {
-    const float W = winSize.width, H = winSize.height;
-    const eng::Vec2 centre = {0.5f, 0.5f};
-    const char* cloud = "objectes/nube.png";
-    eng::Sprite* big = addProp(page, cloud, 3, {.anchor = {0, 1}, .at = {0, H}}, H / 1.5f);
-    big->setName("topLeftCloud");
-    eng::Sprite* a =
-        addProp(page, cloud, 3,
-                {.anchor = centre,
-                 .at = {big->position().x + big->boundingBox().size.width + W / 10, 0.8f * H}},
-                H / 25);
-    a->setName("cloudA");
-    // b and c step left by their own width (known once scaled) and up by half the previous height.
-    eng::Sprite* b = addProp(page, cloud, 3, {.anchor = centre, .at = a->position()}, H / 20);
-    b->setName("cloudB");
-    b->setPosition(a->position().x - b->boundingBox().size.width,
-                   a->position().y + 0.5f * a->boundingBox().size.height);
-    eng::Sprite* c = addProp(page, cloud, 3, {.anchor = centre, .at = b->position()}, H / 18);
-    c->setName("cloudC");
-    c->setPosition(b->position().x - c->boundingBox().size.width,
-                   b->position().y + 0.5f * b->boundingBox().size.height);
-    return big;
-}
-
-eng::Vec2 thoughtCentre(const eng::Sprite* bigCloud) {
-    const eng::Size drawn = bigCloud->boundingBox().size;
-    return {bigCloud->position().x + 0.5f * drawn.width,
-            bigCloud->position().y - 0.5f * drawn.height};
-}
-
 void Scene3::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     // A close-up: the body's centre lies below the window, only her upper part shows.

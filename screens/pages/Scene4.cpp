@@ -3,7 +3,6 @@
 #include "engine/action/interval_actions.h"
 #include "screens/frame/figure_motions.h"
 #include "screens/frame/page_props.h"
-#include "screens/pages/Scene3.h"
 
 namespace talvorinda {
 

@@ -1,11 +1,11 @@
 #include "screens/title/menu_scene.h"
 
-#include "app/flags.h"
-#include "app/host_bridge.h"
+#include "book/flags.h"
+#include "book/host_bridge.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/director/director.h"
 #include "engine/storage/key_value_store.h"
-#include "screens/screen_registry.h"
+#include "screens/screen.h"
 
 namespace talvorinda {
 
@@ -175,7 +175,7 @@ void MenuScene::touchesBegan(const std::vector<eng::Touch>& touches) {
         return;
     }
     eng::Director::instance().replaceScene(
-        buildScreen(kFirstPage), eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));
+        buildScreenScene(kFirstPage), eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));
 }
 
 }  // namespace talvorinda

@@ -1,6 +1,6 @@
 // The closing page: its reduced frame, the order in which its three boxes are tested (the logo,
 // the rate picture, the back arrow), its narration rules per language, and its two ways out.
-#include "app/flags.h"
+#include "book/flags.h"
 #include "engine/audio/audio_engine.h"
 #include "screens/pages/Scene28.h"
 #include "tests/book/book_harness.h"

@@ -3,10 +3,10 @@
 // toggles, the home button, the arrow hint, and what happens while a transition runs.
 #include <cmath>
 
-#include "app/flags.h"
+#include "book/flags.h"
 #include "engine/audio/audio_engine.h"
 #include "screens/frame/story_page.h"
-#include "screens/screen_registry.h"
+#include "app/screen_registry.h"
 #include "tests/book/book_harness.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <limits>
 
-#include "app/flags.h"
+#include "book/flags.h"
 #include "app/talvorinda.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/flags.h"
+#include "book/flags.h"
 #include "engine/action/action_manager.h"
 #include "tests/book/book_harness.h"
 

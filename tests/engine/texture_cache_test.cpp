@@ -1,6 +1,8 @@
 // The texture cache against real files in a scratch asset root: missing and corrupt pictures turn
 // into the checkered placeholder with one log line and one event, paths that climb out of the root
-// are refused, and a picture's size comes from its header before any pixel is decoded.
+// are refused, a picture's size comes from its header before any pixel is decoded, pictures follow
+// the screens (let go when a screen is released, decoded ahead for the next ones), and the decode
+// worker's results stay right however fast the reader turns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
 #include "engine/director/director.h"
+#include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
 #include "engine/scene/sprite.h"
 
@@ -66,6 +71,7 @@ protected:
     void TearDown() override {
         Director::instance().reset();
         TextureCache::instance().clear();
+        TextureCache::instance().setBudget(TextureCache::kDefaultBudget);
         setLogSink(previousSink_);
         setAssetRoot(previousRoot_);
         fs::remove_all(dir_);
@@ -225,6 +231,102 @@ TEST_F(TextureCacheTest, SizeComesFromTheHeaderAndPixelsAreDecodedOnFirstUse) {
     TextureCache::instance().removeUnused();
     EXPECT_EQ(TextureCache::instance().find("pic.png"), texture);
     EXPECT_EQ(TextureCache::instance().find("menu/nope.png"), nullptr);
+}
+
+// A scene that shows one picture, built as a screen's wrapper builds it.
+Scene* screenShowing(const std::string& picture) {
+    Scene* scene = Scene::create();
+    scene->addChild(Sprite::create(picture));
+    return scene;
+}
+
+void waitForTheWorker() {
+    // The worker is quick; the bound only stops a hung test.
+    for (int i = 0; i < 2000 && DecodeWorker::instance().pending() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(DecodeWorker::instance().pending(), 0u);
+}
+
+TEST_F(TextureCacheTest, AReleasedScreensPicturesGoBeyondTheBudgetAndComeBackFromTheFile) {
+    ASSERT_TRUE(writePng((root_ / "new.png").string(), noise(40, 40, 2)));
+    ASSERT_TRUE(writePng((root_ / "next.png").string(), noise(40, 40, 3)));
+    struct Case {
+        std::size_t budget;
+        bool oldStays;
+    };
+    for (const Case& c : {Case{0, false}, Case{40 * 40 * 3, true}}) {
+        SCOPED_TRACE(c.budget);
+        ASSERT_TRUE(writePng((root_ / "old.png").string(), noise(40, 40, 1)));
+        TextureCache& cache = TextureCache::instance();
+        cache.clear();
+        cache.setBudget(c.budget);
+        Director& director = Director::instance();
+        director.reset();
+        director.setWinSize({480, 320});
+        director.setNeighbourBuilder([](const Scene& shown) {
+            if (shown.children().front()->name() != "last") screenShowing("next.png");
+        });
+        director.runWithScene(screenShowing("old.png"));
+        director.mainLoop(1.0 / 60);
+        cache.find("old.png")->image();  // drawn: its pixels are held (the GPU's, with a renderer)
+        EXPECT_NE(cache.find("next.png"), nullptr) << "the screen one step away is ready";
+
+        director.replaceScene(screenShowing("new.png"), TransitionRequest::pageTurn(0.5, false));
+        for (int i = 0; i < 10; ++i) director.mainLoop(1.0 / 60);
+        EXPECT_NE(cache.find("old.png"), nullptr) << "a turning page stays";
+        for (int i = 0; i < 30; ++i) director.mainLoop(1.0 / 60);
+        ASSERT_EQ(director.transition(), nullptr);
+        EXPECT_EQ(cache.find("old.png") != nullptr, c.oldStays);
+        EXPECT_NE(cache.find("new.png"), nullptr);
+        EXPECT_NE(cache.find("next.png"), nullptr);
+        waitForTheWorker();
+
+        // Shown again, it is read from its file again (which changed meanwhile).
+        ASSERT_TRUE(writePng((root_ / "old.png").string(), noise(40, 40, 4)));
+        Scene* again = screenShowing("old.png");
+        again->children().front()->setName("last");
+        director.replaceScene(again);
+        director.mainLoop(1.0 / 60);
+        Texture* back = cache.find("old.png");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->image().channels, 3) << "an opaque picture is held as RGB";
+        EXPECT_EQ(withAlpha(back->image()).rgba, (c.oldStays ? noise(40, 40, 1) : noise(40, 40, 4)).rgba);
+        EXPECT_TRUE(logs_.empty());
+    }
+}
+
+TEST_F(TextureCacheTest, WorkerDecodesStayRightHoweverFastTheReaderTurns) {
+    constexpr int kPictures = 12;
+    std::vector<Image> pictures;
+    for (int i = 0; i < kPictures; ++i) {
+        pictures.push_back(noise(120 + i, 90, static_cast<unsigned>(i)));
+        ASSERT_TRUE(writePng((root_ / ("p" + std::to_string(i) + ".png")).string(), pictures.back()));
+    }
+    const Bytes valid = pngBytes(noise(50, 50, 99));
+    writeBytes(root_ / "corrupt.png", Bytes(valid.begin(), valid.end() - 200));  // the header reads, the data ends early
+    TextureCache& cache = TextureCache::instance();
+    std::mt19937 random(3);
+    for (int turn = 0; turn < 60; ++turn) {
+        SCOPED_TRACE(turn);
+        // The next screens' pictures, asked for ahead; the reader is already on one of them.
+        std::vector<RefPtr<Texture>> ahead;
+        for (int k = 0; k < 4; ++k) ahead.emplace_back(cache.get("p" + std::to_string(random() % kPictures) + ".png"));
+        ahead.emplace_back(cache.get("corrupt.png"));
+        cache.lookAhead(ahead);
+        if (turn % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        const int shown = static_cast<int>(random() % kPictures);
+        Texture* texture = cache.get("p" + std::to_string(shown) + ".png");
+        EXPECT_EQ(withAlpha(texture->image()).rgba, pictures[static_cast<size_t>(shown)].rgba);
+        texture->dropImage();
+        EXPECT_TRUE(cache.get("corrupt.png")->image().width == 64);
+    }
+    cache.lookAhead({});
+    waitForTheWorker();
+    // Whether the worker or the drawing thread met it, the broken picture is reported once.
+    EXPECT_EQ(events_.ofKind("asset.corrupt").size(), 1u);
+    EXPECT_EQ(std::count_if(logs_.begin(), logs_.end(), [](const std::string& l) { return l.find("corrupt picture 'corrupt.png'") != std::string::npos; }), 1);
+    // At most one line says the reader outran the worker.
+    EXPECT_LE(std::count_if(logs_.begin(), logs_.end(), [](const std::string& l) { return l.find("faster") != std::string::npos; }), 1);
 }
 
 }  // namespace

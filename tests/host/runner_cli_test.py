@@ -39,7 +39,10 @@ with tempfile.TemporaryDirectory() as tmp:
     check(all({"frame", "time", "kind"} <= e.keys() for e in events), "every event has frame, time, kind")
     d = json.load(open(dump_file))
     check(d["scene"] == "Scene1" and d["winSize"] == [1024, 768], "dump after the turn: %s" % d.get("scene"))
-    check(set(d) >= {"scene", "frame", "time", "winSize", "flags", "transition", "music", "root"}, "dump keys")
+    check(set(d) >= {"scene", "frame", "time", "winSize", "flags", "transition", "music", "textures", "root"},
+          "dump keys")
+    check(set(d["textures"]) == {"count", "bytes", "pending"} and all(v >= 0 for v in d["textures"].values()),
+          "textures %s" % d["textures"])
     check(d["frame"] == 92 and abs(d["time"] - 92 / 60) < 1e-9, "fixed clock: frame %s" % d["frame"])
     check(d["flags"] == {"_IDIOMA": 0, "_SOUND_ON": 1, "_TEXT_ON": 1}, "flags %s" % d["flags"])
 
@@ -75,6 +78,16 @@ with tempfile.TemporaryDirectory() as tmp:
         r = run("--store", store, "--script", script)
         check(r.returncode != 0 and line in r.stderr and words in r.stderr,
               "bad script %r: exit %d, %s" % (text, r.returncode, r.stderr.strip()))
+    # Frame times: every frame drawn and timed, one line each, on the runner's fixed clock.
+    times = os.path.join(tmp, "times.txt")
+    r = run("--size", "320x200", "--store", store, "--frame-times", times, "-e", "frames 3; open 5; frames 2; dump")
+    lines = [l.split() for l in open(times).read().splitlines()] if os.path.exists(times) else []
+    check(r.returncode == 0 and [l[:2] for l in lines] == [["1", "MenuScene"], ["2", "MenuScene"], ["3", "MenuScene"],
+                                                           ["4", "Scene5"], ["5", "Scene5"], ["6", "Scene5"]]
+          and all(float(l[2]) > 0 for l in lines), "frame times: %s %s" % (lines, r.stderr.strip()))
+    check(r.returncode == 0 and json.loads(r.stdout)["textures"]["count"] > 0, "drawn frames hold textures")
+    r = run("--frame-times", os.path.join(tmp, "no", "such", "folder.txt"), "-e", "frames 1")
+    check(r.returncode == 2 and "frame times" in r.stderr, "an unwritable frame-times file: %s" % r.stderr.strip())
     r = run("--size", "12x")
     check(r.returncode != 0 and "--size" in r.stderr, "bad size option")
     r = run("--store", store, "-e", "frames 1; quit; jump")

@@ -18,6 +18,7 @@
 #include "engine/image/image.h"
 #include "engine/render/letterbox.h"
 #include "engine/storage/key_value_store.h"
+#include "hosts/desktop/frame_times.h"
 #include "hosts/desktop/player/host_call_note.h"
 
 namespace talvorinda::player {
@@ -127,6 +128,15 @@ int WindowPlayer::run() {
         std::ostream* out = &eventsFile;
         events_ = eng::EventLog::instance().subscribe([out](const nlohmann::json& e) { *out << e.dump() << "\n" << std::flush; });
     }
+    std::unique_ptr<FrameTimes> frameTimes;
+    if (!options_.frameTimesFile.empty()) {
+        std::string problem;
+        frameTimes = FrameTimes::open(options_.frameTimesFile, problem);
+        if (!frameTimes) {
+            std::fprintf(stderr, "talvorinda: %s\n", problem.c_str());
+            return 2;  // as for the events file: 1 is kept for "no window here"
+        }
+    }
     if (!open()) return 1;
     watchHostCalls();
     if (!options_.assets.empty()) eng::setAssetRoot(options_.assets);
@@ -149,7 +159,7 @@ int WindowPlayer::run() {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = std::min(kLongestStep, static_cast<double>(now - last) / ticks);
         last = now;
-        bool changed = talvorinda_frame(dt) != 0;
+        bool changed = (frameTimes ? frameTimes->frame(dt, false) : talvorinda_frame(dt)) != 0;
         if (!changed && (redraw_ || screenshot_)) talvorinda_draw();
         if (changed || redraw_ || screenshot_) present();
         // Until the next frame is due; an idle page sleeps longer, woken by any input.

@@ -26,6 +26,7 @@ struct PlayerOptions {
     int width = 1280, height = 800;
     bool fullscreen = false;
     std::string storeFile, assets, eventsFile;
+    std::string frameTimesFile;  // --frame-times: one line per drawn frame
 };
 
 class WindowPlayer {
@@ -34,7 +35,7 @@ public:
     ~WindowPlayer();
     // Opens the window and reads the book until the window is closed: 0; 1 with one line on
     // standard error when no window can be opened here (tools/read-book.sh then renders the pages
-    // headless); 2 when the events file cannot be written.
+    // headless); 2 when the events or frame-times file cannot be written.
     int run();
 
 private:

@@ -16,7 +16,7 @@
 #include "engine/image/texture_cache.h"
 #include "hosts/desktop/render/contact_sheet.h"
 #include "hosts/desktop/render/headless_screen.h"
-#include "screens/screen_registry.h"
+#include "app/screen_registry.h"
 
 namespace talvorinda::runner {
 

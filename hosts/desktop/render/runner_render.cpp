@@ -1,9 +1,11 @@
 // The runner with the renderer built in: `shot FILE` draws the current frame in a headless GL
-// context, `--pages` renders every screen, and `--video` records the book.
+// context, `--pages` renders every screen, `--video` records the book, and `--frame-times FILE`
+// draws every frame and times it.
 #include <unistd.h>
 
 #include <iostream>
 
+#include "hosts/desktop/frame_times.h"
 #include "hosts/desktop/render/headless_screen.h"
 #include "hosts/desktop/render/page_renders.h"
 #include "hosts/desktop/runner_extensions.h"
@@ -17,6 +19,7 @@ struct RunnerExtensions::State {
     video::VideoOptions video;
     bool videoOnly = false;  // a video option was given, so --video must be too
     std::unique_ptr<HeadlessScreen> screen;
+    std::unique_ptr<FrameTimes> frameTimes;
 };
 
 RunnerExtensions::RunnerExtensions() : state_(std::make_unique<State>()) {}
@@ -24,7 +27,7 @@ RunnerExtensions::~RunnerExtensions() = default;
 
 bool RunnerExtensions::takesOption(const std::string& option) const {
     return option == "--pages" || option == "--sizes" || option == "--langs" || option == "--at" ||
-           video::takesVideoValue(option);
+           option == "--frame-times" || video::takesVideoValue(option);
 }
 
 void RunnerExtensions::setReading(bool readAlong, std::optional<double> autoTurn) {
@@ -50,6 +53,10 @@ bool RunnerExtensions::setOption(const std::string& option, const std::string& v
     if (option == "--sizes") return parseSizes(value, pages.sizes, error);
     if (option == "--langs") return parseLanguages(value, pages.languages, error);
     if (option == "--at") return parseSeconds(value, pages.at, error);
+    if (option == "--frame-times") {
+        state_->frameTimes = FrameTimes::open(value, error);
+        return state_->frameTimes != nullptr;
+    }
     error = "unknown option " + option;
     return false;
 }
@@ -78,11 +85,19 @@ void RunnerExtensions::attach(Session& session) {
     HeadlessScreen* screen = state_->screen.get();
     session.setFrameCapture([screen](const std::string& file, std::string& error) { return screen->shot(file, error); });
     session.setSurface(screen);
+    if (FrameTimes* times = state_->frameTimes.get())
+        session.setFrameStep([screen, times](double seconds) {
+            // Drawn as a phone draws; the clock stays the runner's fixed one.
+            screen->makeCurrent();
+            times->frame(seconds, true);
+            screen->release();
+        });
 }
 
 void RunnerExtensions::detach(Session& session) {
     session.setFrameCapture(nullptr);
     session.setSurface(nullptr);
+    session.setFrameStep(nullptr);
     state_->screen.reset();
 }
 

@@ -1,8 +1,9 @@
 #include "hosts/desktop/script/scene_dump.h"
 
-#include "app/flags.h"
+#include "book/flags.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/director/director.h"
+#include "engine/image/texture_cache.h"
 #include "engine/scene/label.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
@@ -91,6 +92,8 @@ nlohmann::json dumpScreen() {
     const eng::AudioEngine& audio = eng::AudioEngine::instance();
     if (audio.musicFile().empty()) j["music"] = nullptr;
     else j["music"] = {{"file", audio.musicFile()}, {"state", musicState(audio.musicState())}};
+    const eng::TextureFigures textures = eng::TextureCache::instance().figures();
+    j["textures"] = {{"count", textures.count}, {"bytes", textures.bytes}, {"pending", textures.pending}};
     j["root"] = scene ? dumpNode(*scene) : nlohmann::json(nullptr);
     return j;
 }

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "screens/screen_registry.h"
+#include "app/screen_registry.h"
 
 namespace talvorinda::runner {
 

@@ -5,7 +5,7 @@
 #include "app/talvorinda.h"
 #include "engine/director/director.h"
 #include "hosts/desktop/script/scene_dump.h"
-#include "screens/screen_registry.h"
+#include "app/screen_registry.h"
 
 namespace talvorinda::runner {
 
@@ -19,9 +19,14 @@ Session::Session(const SessionOptions& options) : options_(options) {
 
 Session::~Session() { resetProcess(); }
 
+void Session::step(double seconds) {
+    if (step_) step_(seconds);
+    else talvorinda_frame(seconds);
+}
+
 void Session::frames(int count) {
     for (int i = 0; i < count; ++i) {
-        talvorinda_frame(options_.frameSeconds);
+        step(options_.frameSeconds);
         if (observer_) observer_();
     }
 }
@@ -49,7 +54,7 @@ bool Session::open(int screen) {
     if (!scene) return false;
     eng::Director::instance().replaceScene(scene);
     // A frame that advances no time puts the new screen in place.
-    talvorinda_frame(0);
+    step(0);
     return true;
 }
 

@@ -71,6 +71,10 @@ public:
     bool shot(const std::string& file, std::string& error);
     // The surface that `surface W H` re-creates; not owned, null for none.
     void setSurface(SessionSurface* surface) { surface_ = surface; }
+    // How one frame of the clock is run: talvorinda_frame by default (nothing drawn); the runner's
+    // --frame-times draws and times each one instead.
+    using FrameStep = std::function<void(double seconds)>;
+    void setFrameStep(FrameStep step) { step_ = std::move(step); }
 
     // Called after every frame that advances the clock (a video records each one).
     using FrameObserver = std::function<void()>;
@@ -82,6 +86,8 @@ private:
     FrameCapture capture_;
     FrameObserver observer_;
     SessionSurface* surface_ = nullptr;
+    FrameStep step_;
+    void step(double seconds);
 };
 
 }  // namespace talvorinda::runner

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "screens/screen_registry.h"
+#include "app/screen_registry.h"
 
 namespace talvorinda::video {
 

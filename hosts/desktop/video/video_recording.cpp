@@ -20,7 +20,7 @@
 #include "hosts/desktop/video/mp4_writer.h"
 #include "hosts/desktop/video/pending_file.h"
 #include "screens/frame/story_page.h"
-#include "screens/screen_registry.h"
+#include "app/screen_registry.h"
 
 namespace talvorinda::video {
 

@@ -1,7 +1,8 @@
-#include "screens/screen_registry.h"
+#include "app/screen_registry.h"
 
 #include <array>
 
+#include "book/flags.h"
 #include "screens/pages/Scene1.h"
 #include "screens/pages/Scene2.h"
 #include "screens/pages/Scene3.h"
@@ -81,6 +82,31 @@ eng::Scene* buildScreen(int n) {
     if (n == 0) return MenuScene::scene();
     if (n < kFirstPage || n > kLastPage) return nullptr;
     return pages()[n - 1].scene();
+}
+
+int screenNumberOf(const eng::Scene& scene) {
+    const std::string name = scene.screenName();
+    if (name == "MenuScene") return 0;
+    for (int n = kFirstPage; n <= kLastPage; ++n)
+        if (name == "Scene" + std::to_string(n)) return n;
+    return -1;
+}
+
+std::vector<int> neighboursOf(int n) {
+    if (n == 0) return {kFirstPage};
+    if (n < kFirstPage || n > kLastPage) return {};
+    std::vector<int> near;
+    if (n - 1 > 0) near.push_back(n - 1);
+    if (n < kLastPage) near.push_back(n + 1);
+    near.push_back(0);
+    return near;
+}
+
+void buildNeighboursUnseen(const eng::Scene& shown) {
+    // The title reads the stored language into the flag as it is built; the reader's flag stays.
+    const std::int32_t language = _IDIOMA;
+    for (int n : neighboursOf(screenNumberOf(shown))) buildScreen(n);
+    _IDIOMA = language;
 }
 
 PageCaptions captionsOf(int page) {

@@ -1,5 +1,6 @@
 // The three services of the host activity, reached through JNI on the calling (GL) thread. A call
 // that finds no host method does nothing; every call is recorded in the event log as host.call.
+// While a screen is built unseen (eng::UnseenBuild) a call does nothing at all.
 #pragma once
 
 extern "C" {

@@ -1,4 +1,4 @@
-#include "app/flags.h"
+#include "book/flags.h"
 
 std::int32_t _IDIOMA = 0;
 unsigned char _SOUND_ON = 1;

@@ -1,0 +1,115 @@
+#include "engine/image/decode_worker.h"
+
+#include <algorithm>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace eng {
+
+namespace {
+void lowerThisThreadsPriority() {
+#if defined(__linux__)
+    // Linux (and so Android) gives each thread its own nice value: the drawing thread keeps its
+    // share.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+}  // namespace
+
+DecodeWorker& DecodeWorker::instance() {
+    // Destroyed at exit, which stops and joins the thread before the process tears down.
+    static DecodeWorker worker;
+    return worker;
+}
+
+DecodeWorker::~DecodeWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void DecodeWorker::request(const std::string& file) {
+    {
+        std::lock_guard lock(mutex_);
+        if (done_.count(file) || (current_ == file && !currentCancelled_) ||
+            std::find(queue_.begin(), queue_.end(), file) != queue_.end())
+            return;
+        queue_.push_back(file);
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+    wake_.notify_one();
+}
+
+void DecodeWorker::keepOnly(const std::set<std::string>& wanted) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(queue_, [&](const std::string& file) { return !wanted.count(file); });
+    std::erase_if(done_, [&](const auto& entry) { return !wanted.count(entry.first); });
+    if (!current_.empty() && !wanted.count(current_)) currentCancelled_ = true;
+}
+
+std::optional<Decoded> DecodeWorker::takeFinished(const std::string& file) {
+    std::lock_guard lock(mutex_);
+    auto it = done_.find(file);
+    if (it == done_.end()) return std::nullopt;
+    Decoded decoded = std::move(it->second);
+    done_.erase(it);
+    return decoded;
+}
+
+std::optional<Decoded> DecodeWorker::take(const std::string& file, bool& decodedHere) {
+    decodedHere = false;
+    {
+        std::unique_lock lock(mutex_);
+        // Half a decode is already done over there: waiting for it is cheaper than starting again.
+        finished_.wait(lock, [&] { return current_ != file || currentCancelled_; });
+        auto it = done_.find(file);
+        if (it != done_.end()) {
+            Decoded decoded = std::move(it->second);
+            done_.erase(it);
+            return decoded;
+        }
+        auto queued = std::find(queue_.begin(), queue_.end(), file);
+        if (queued == queue_.end()) return std::nullopt;
+        queue_.erase(queued);
+    }
+    decodedHere = true;
+    Decoded decoded;
+    decoded.result = decodePng(file, decoded.image, PixelLayout::RgbWhenOpaque);
+    return decoded;
+}
+
+std::size_t DecodeWorker::pending() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size() + (current_.empty() || currentCancelled_ ? 0 : 1);
+}
+
+void DecodeWorker::run() {
+    lowerThisThreadsPriority();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        current_ = std::move(queue_.front());
+        queue_.pop_front();
+        currentCancelled_ = false;
+        const std::string file = current_;
+        lock.unlock();
+        Decoded decoded;
+        decoded.result = decodePng(file, decoded.image, PixelLayout::RgbWhenOpaque);
+        lock.lock();
+        if (!currentCancelled_) done_[file] = std::move(decoded);
+        current_.clear();
+        currentCancelled_ = false;
+        finished_.notify_all();
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,57 @@
+// Decodes picture files into pixels ahead of need, on one background thread at low priority, so a
+// page turn finds its pictures ready. It knows files only: it never sees a texture and never
+// touches GL. The drawing thread asks for decodes, takes the finished pixels, and cancels what
+// is no longer wanted; a decode still queued when its pixels are needed is done by the caller.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "engine/image/image.h"
+
+namespace eng {
+
+struct Decoded {
+    ImageResult result;
+    Image image;
+};
+
+class DecodeWorker {
+  public:
+    static DecodeWorker& instance();
+    ~DecodeWorker();
+
+    // Queues a decode of `file` unless it is queued, under way or finished already.
+    void request(const std::string& file);
+    // Forgets queued and finished decodes of every file not in `wanted`; one under way is dropped
+    // when it ends.
+    void keepOnly(const std::set<std::string>& wanted);
+    // The finished decode of `file`, if there is one; never waits.
+    std::optional<Decoded> takeFinished(const std::string& file);
+    // The decode of `file` now: finished, awaited when it is under way, or decoded on the calling
+    // thread (`decodedHere`) when it was still queued. Nothing when it was never requested.
+    std::optional<Decoded> take(const std::string& file, bool& decodedHere);
+    // Decodes queued or under way.
+    std::size_t pending() const;
+
+  private:
+    DecodeWorker() = default;
+    void run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::deque<std::string> queue_;
+    std::string current_;
+    bool currentCancelled_ = false;
+    std::map<std::string, Decoded> done_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace eng

@@ -1,0 +1,27 @@
+// --frame-times FILE, for the window player and the runner: one line per drawn frame,
+// "frame scene work_ms": the director's frame count, the running screen (the incoming one during a
+// page turn), and the library's work for that frame (update, batching and GL up to glFinish) on a
+// steady clock. The book's own clock is untouched; only the host measures.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace talvorinda {
+
+class FrameTimes {
+  public:
+    // Null, with `error` set, when the file cannot be written.
+    static std::unique_ptr<FrameTimes> open(const std::string& file, std::string& error);
+
+    // One talvorinda_frame(seconds), timed, with the current GL context finished; returns what it
+    // returned. A line is written when the frame was drawn: always when `drawsEveryFrame`, else
+    // when the library says the picture changed.
+    int frame(double seconds, bool drawsEveryFrame);
+
+  private:
+    std::ofstream out_;
+};
+
+}  // namespace talvorinda

@@ -1,0 +1,90 @@
+// Looking ahead through the real book: when a screen is shown, the pictures held ahead are exactly
+// those of the screens one arrow or one button away (as their own dumps show them), and building
+// those screens unseen changes nothing a reader or a host could notice: the same events, the same
+// flags, as without looking ahead.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "book/flags.h"
+#include "engine/director/director.h"
+#include "engine/image/texture_cache.h"
+#include "hosts/desktop/script/session.h"
+#include "app/screen_registry.h"
+
+namespace talvorinda {
+namespace {
+
+using runner::Session;
+using runner::SessionOptions;
+
+SessionOptions options() {
+    SessionOptions o;
+    o.storeFile = (std::filesystem::temp_directory_path() /
+                   ("talvorinda-lookahead-" + std::to_string(::getpid()) + ".json"))
+                      .string();
+    std::filesystem::remove(o.storeFile);
+    return o;
+}
+
+void picturesOf(const nlohmann::json& node, std::set<std::string>& out) {
+    for (const char* key : {"picture", "pressedPicture"})
+        if (node.contains(key)) out.insert(node[key].get<std::string>());
+    for (const auto& child : node["children"]) picturesOf(child, out);
+}
+
+// What screen n shows, from its own dump.
+std::set<std::string> picturesShownBy(int n) {
+    Session s(options());
+    s.open(n);
+    std::set<std::string> pictures;
+    picturesOf(s.dump()["root"], pictures);
+    return pictures;
+}
+
+TEST(LookAhead, HoldsThePicturesOfTheScreensOneStepAway) {
+    struct Case {
+        int screen;
+        std::vector<int> neighbours;  // written out from the book: arrows and the home button
+    };
+    for (const Case& c : {Case{0, {1}}, Case{1, {0, 2}}, Case{5, {4, 6, 0}}, Case{27, {26, 28, 0}},
+                          Case{28, {27, 0}}}) {
+        SCOPED_TRACE(c.screen);
+        std::set<std::string> expected;
+        for (int n : c.neighbours) expected.merge(picturesShownBy(n));
+        Session s(options());
+        s.open(c.screen);
+        std::set<std::string> held;
+        for (const auto& t : eng::TextureCache::instance().ahead()) held.insert(t->path());
+        EXPECT_EQ(held, expected);
+    }
+}
+
+TEST(LookAhead, BuildingTheNeighboursUnseenChangesNothingAReaderOrAHostCouldNotice) {
+    for (int screen = 0; screen <= kLastPage; ++screen)
+        for (int sound : {1, 0}) {
+            SCOPED_TRACE("screen " + std::to_string(screen) + ", sound " + std::to_string(sound));
+            std::vector<nlohmann::json> seen[2];
+            int language[2] = {0, 0};
+            for (int ahead : {0, 1}) {
+                Session s(options());
+                if (!ahead) eng::Director::instance().setNeighbourBuilder(nullptr);
+                _SOUND_ON = static_cast<unsigned char>(sound);
+                _IDIOMA = 1;  // the reader's choice, while the store still says English
+                s.clearEvents();
+                s.open(screen);
+                s.frames(3);
+                seen[ahead] = s.events();
+                language[ahead] = _IDIOMA;
+                EXPECT_EQ(_SOUND_ON, sound);
+            }
+            EXPECT_EQ(seen[1], seen[0]);
+            EXPECT_EQ(language[1], language[0]);
+        }
+}
+
+}  // namespace
+}  // namespace talvorinda
