@@ -9,11 +9,16 @@
 #include "engine/core/asset_path.h"
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
+#include "engine/image/font.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/host_view.h"
 #include "engine/storage/key_value_store.h"
 #include "screens/frame/reading_options.h"
 #include "screens/frame/spoken_words.h"
+
+#ifndef TALVORINDA_BOOK_ASSETS
+#define TALVORINDA_BOOK_ASSETS "assets"
+#endif
 
 namespace {
 
@@ -23,7 +28,8 @@ struct Library {
     std::unique_ptr<talvorinda::AppDelegate> application;
     eng::HostView view;
     bool presentsOnlyChanges = false;
-    bool redrawNeeded = true;  // the surface's contents are not the current picture
+    bool redrawNeeded = true;     // the surface's contents are not the current picture
+    bool assetRootChosen = false;  // the host said where the assets are
 };
 
 Library& library() {
@@ -39,6 +45,14 @@ std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
     return eng::Touch{id, {p->x, eng::Director::instance().winSize().height - p->y}};
 }
 
+// The engine knows nothing of the book: what the book needs of it is set here, once.
+void configureEngine() {
+    // The book's font leaves room for stacked accents, 1.6 em a line; its languages need at most
+    // one accent on a capital and a descender, so lines are kept to 1.3 em.
+    eng::setMaxLineHeight(1.3f);
+    if (!library().assetRootChosen) eng::setAssetRoot(TALVORINDA_BOOK_ASSETS);
+}
+
 void draw() {
     Library& lib = library();
     eng::Director::instance().drawFrame();
@@ -50,7 +64,8 @@ void draw() {
 extern "C" {
 
 void talvorinda_set_asset_root(const char* folder) {
-    if (folder && *folder) eng::setAssetRoot(folder);
+    library().assetRootChosen = true;
+    eng::setAssetRoot(folder && *folder ? folder : TALVORINDA_BOOK_ASSETS);
 }
 
 void talvorinda_set_store_file(const char* file) {
@@ -62,6 +77,7 @@ void talvorinda_surface_created(int width, int height) {
     Library& lib = library();
     lib.redrawNeeded = true;
     if (!director.hasView()) {
+        configureEngine();
         eng::GLView::shared().setFrameSize(static_cast<float>(width), static_cast<float>(height));
         lib.view.setBookSize(width, height);
         lib.view.surfaceCreated(width, height);
@@ -148,6 +164,7 @@ void resetProcess() {
     lib.application.reset();
     lib.view.reset();
     lib.presentsOnlyChanges = false;
+    lib.assetRootChosen = false;
     lib.redrawNeeded = true;
     eng::TextureCache::instance().clear();
     eng::AudioEngine::instance().reset();

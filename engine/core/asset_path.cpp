@@ -2,15 +2,12 @@
 
 #include <sstream>
 
-#ifndef TALVORINDA_DEFAULT_ASSETS
-#define TALVORINDA_DEFAULT_ASSETS "assets"
-#endif
-
 namespace eng {
 
 namespace {
 std::string& root() {
-    static std::string r = TALVORINDA_DEFAULT_ASSETS;
+    // Relative to the working folder until the application says where its files are.
+    static std::string r = "assets";
     return r;
 }
 }  // namespace

@@ -16,7 +16,6 @@ namespace eng {
 
 namespace {
 
-constexpr float kMaxLineHeight = 1.3f;  // em
 
 std::vector<std::u32string> splitLines(const std::string& utf8) {
     std::vector<std::u32string> lines(1);
@@ -87,7 +86,15 @@ float advanceOf(FT_Face face, char32_t cp) {
     return static_cast<float>(face->glyph->advance.x) / 64.0f;
 }
 
+float& lineCap() {
+    static float em = 0;
+    return em;
+}
+
 }  // namespace
+
+void setMaxLineHeight(float em) { lineCap() = em > 0 && std::isfinite(em) ? em : 0; }
+float maxLineHeight() { return lineCap(); }
 
 TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, float size) {
     TextLayout layout;
@@ -95,13 +102,12 @@ TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, flo
     FT_Face face = FontLibrary::instance().face(fontAsset, size);
     layout.fontLoaded = face != nullptr;
     if (face) {
-        // Some fonts made for readers (the book's among them) leave room above and below for
-        // stacked accents, 1.6 em a line; the book's languages need at most one accent on a
-        // capital and a descender, so lines are kept to 1.3 em, split as the font splits them.
+        // A cap below the font's own height is split above and below as the font splits its lines.
         const float ascent = static_cast<float>(face->size->metrics.ascender) / 64.0f;
         const float descent = -static_cast<float>(face->size->metrics.descender) / 64.0f;
         const float natural = static_cast<float>(face->size->metrics.height) / 64.0f;
-        layout.lineHeight = std::ceil(std::min(natural, kMaxLineHeight * size));
+        const float cap = lineCap() > 0 ? lineCap() * size : natural;
+        layout.lineHeight = std::ceil(std::min(natural, cap));
         layout.ascender = std::ceil(layout.lineHeight * ascent / std::max(1.0f, ascent + descent));
     } else {
         layout.lineHeight = std::ceil(size * 1.25f);

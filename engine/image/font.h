@@ -28,6 +28,11 @@ struct TextLayout {
     bool fontLoaded = false;
 };
 
+// The tallest a line may be, in em (0: as the font says). An application whose texts need less
+// room than its font reserves (stacked accents) sets it once at start.
+void setMaxLineHeight(float em);
+float maxLineHeight();
+
 TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, float size);
 // Lines centred; the picture is exactly the layout's size (rounded up to whole pixels).
 Image rasterizeText(const std::string& utf8, const std::string& fontAsset, float size);

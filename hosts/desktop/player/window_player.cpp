@@ -13,11 +13,9 @@
 #include <GLES2/gl2.h>
 
 #include "app/talvorinda.h"
-#include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/image/image.h"
 #include "engine/render/letterbox.h"
-#include "engine/storage/key_value_store.h"
 #include "hosts/desktop/frame_times.h"
 #include "hosts/desktop/player/host_call_note.h"
 
@@ -139,8 +137,8 @@ int WindowPlayer::run() {
     }
     if (!open()) return 1;
     watchHostCalls();
-    if (!options_.assets.empty()) eng::setAssetRoot(options_.assets);
-    if (!options_.storeFile.empty()) eng::KeyValueStore::instance().setPath(options_.storeFile);
+    talvorinda_set_asset_root(options_.assets.c_str());
+    talvorinda_set_store_file(options_.storeFile.c_str());
     std::string problem;
     sound_ = SoundDevice::open(problem);
     if (!sound_) std::fprintf(stderr, "talvorinda: no sound device (%s), reading in silence\n", problem.c_str());
