@@ -6,7 +6,8 @@
 The captions come from the library through the runner's `captions` command. Each caption line is
 spoken on its own (English: Festival's HTS voice; Spanish: espeak-ng), trimmed, and the lines are
 joined with short pauses, so the start of every line is known exactly. Every file is evened out to
-one speech loudness and encoded as mono MP3 into assets/mfx/{en,es}/N.mp3; the two language
+one speech loudness and encoded as mono MP3, with an Info frame that declares its length (so a
+cut-off copy is told from a whole one), into assets/mfx/{en,es}/N.mp3; the two language
 announcements go to assets/mfx/idiomes/{0,1}.mp3. assets/mfx/manifest.json records, for each file,
 the text it speaks, its duration, the start time of each line, and when each word of the text is
 heard: "words": [[start, end, firstChar, lastChar], ...], a word being a blank-separated piece of
@@ -421,6 +422,7 @@ def render(book_path, lang, text, work):
     run([*SOX, *pieces, joined, "gain", "-l", "%.2f" % gain_db])
     mp3 = stem + ".mp3"
     run(["lame", "--quiet", "-m", "m", "-b", "48", "--resample", "22.05", joined, mp3])
+    add_length_header(mp3)
     delay = coder_delay(mp3)
     words = [[round(start + delay, 3), round(end + delay, 3), first, last] for start, end, first, last in words]
     duration = round(samples(joined) / RATE, 3)
@@ -431,6 +433,71 @@ def render(book_path, lang, text, work):
 def same_bytes(a, b):
     with open(a, "rb") as fa, open(b, "rb") as fb:
         return fa.read() == fb.read()
+
+
+# MPEG audio layer III: kbit/s by bitrate index, Hz by sample-rate index, per version (header bits).
+MP3_BITRATES = {3: [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320],
+                2: [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160]}
+MP3_RATES = {3: [44100, 48000, 32000], 2: [22050, 24000, 16000], 0: [11025, 12000, 8000]}
+
+
+def mp3_frame_length(header):
+    """Bytes of the layer III frame starting with this 4-byte header, or None if it is no such frame."""
+    if header[0] != 0xFF or header[1] & 0xE0 != 0xE0 or (header[1] >> 1) & 3 != 1:
+        return None
+    version, bitrate, rate = (header[1] >> 3) & 3, header[2] >> 4, (header[2] >> 2) & 3
+    if version == 1 or bitrate in (0, 15) or rate == 3:
+        return None
+    kbits = MP3_BITRATES[3 if version == 3 else 2][bitrate]
+    per_frame = 144 if version == 3 else 72
+    return per_frame * kbits * 1000 // MP3_RATES[version][rate] + ((header[2] >> 1) & 1)
+
+
+def crc16(data):
+    """CRC-16 as the encoder's extension of the Info frame uses it (polynomial 0x8005, reflected)."""
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def add_length_header(path):
+    """Puts an Info frame (frame count and byte count) before the audio of a CBR MP3, so that a
+    player can tell a cut-off file from a complete one. lame writes none at our small bitrate: its
+    full tag does not fit in a 48 kbit/s frame. The audio frames stay byte for byte as they were;
+    a file that already has an Info or Xing frame is left alone."""
+    with open(path, "rb") as f:
+        data = f.read()
+    frames, at = 0, 0
+    while at + 4 <= len(data):
+        length = mp3_frame_length(data[at:at + 4])
+        if length is None or at + length > len(data):
+            break
+        frames, at = frames + 1, at + length
+    first = data[:4]
+    if frames == 0 or mp3_frame_length(first) is None:
+        raise NarrationError("%s: no MPEG layer III frames to describe" % path)
+    mono = first[3] >> 6 == 3
+    side_info = (17 if mono else 32) if (first[1] >> 3) & 3 == 3 else (9 if mono else 17)
+    if data[4 + side_info:8 + side_info] in (b"Info", b"Xing"):
+        return
+    # The same stream parameters as the audio, without padding or CRC.
+    header = bytes([first[0], first[1] | 1, first[2] & ~2 & 0xFF, first[3]])
+    size = mp3_frame_length(header)
+    total = size + len(data)
+    tag = header + bytes(side_info) + b"Info" + (3).to_bytes(4, "big") + frames.to_bytes(4, "big") + total.to_bytes(4, "big")
+    # The encoder's extension, with no delay or padding to trim: decoders that honour it (and
+    # those that honour only the Info frame) then all drop just their own decoding delay, so the
+    # sound starts at the same sample whichever decodes it.
+    tag += (b"LAME3.100" + bytes([0x01, 0]) + bytes(8) + bytes([0, 48]) + bytes(3) + bytes(4)
+            + total.to_bytes(4, "big") + crc16(data).to_bytes(2, "big"))
+    tag += crc16(tag).to_bytes(2, "big")
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(tag + bytes(size - len(tag)) + data)
+    os.replace(tmp, path)
 
 
 def load_manifest():

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace eng {
@@ -15,8 +16,47 @@ namespace {
 constexpr double kTruncatedBelow = 0.9;
 constexpr std::size_t kChunkSamples = 4608;  // four MPEG-1 layer III frames of stereo
 
+// What went wrong, in words for a person reading the log: the decoder's own texts for the common
+// cases ("I am done with this track.", "Read Error") do not say what is wrong with the file.
 std::string decoderError(mpg123_handle* decoder, int code) {
-    return code == MPG123_ERR ? mpg123_strerror(decoder) : mpg123_plain_strerror(code);
+    if (code == MPG123_ERR) code = mpg123_errcode(decoder);
+    switch (code) {
+    case MPG123_DONE:
+    case MPG123_NEED_MORE: return "the file ends before any audio frame";
+    case MPG123_ERR_READER:
+    case MPG123_BAD_FILE: return "the file could not be read";
+    case MPG123_OUT_OF_MEM: return "out of memory";
+    case MPG123_BAD_RATE: return "unsupported sample rate";
+    default: return std::string("undecodable data (") + mpg123_plain_strerror(code) + ")";
+    }
+}
+
+// The frame count of the file's Info (or Xing) frame, the length an encoder declares, or nothing
+// when the file has none: then only the decoder's estimate from the file size is there.
+std::optional<long long> declaredFrameCount(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return std::nullopt;
+    unsigned char head[10 + 4 + 2 + 32 + 12] = {};
+    std::size_t got = std::fread(head, 1, 10, f);
+    long start = 0;
+    if (got == 10 && std::memcmp(head, "ID3", 3) == 0) {  // skip an ID3v2 tag (sizes are 7 bits a byte)
+        start = 10 + ((head[6] & 0x7f) << 21 | (head[7] & 0x7f) << 14 | (head[8] & 0x7f) << 7 | (head[9] & 0x7f));
+        if (head[5] & 0x10) start += 10;
+    }
+    got = std::fseek(f, start, SEEK_SET) == 0 ? std::fread(head, 1, sizeof head, f) : 0;
+    std::fclose(f);
+    if (got < 4 || head[0] != 0xff || (head[1] & 0xe0) != 0xe0) return std::nullopt;
+    const bool mpeg1 = ((head[1] >> 3) & 3) == 3;
+    const bool mono = (head[3] >> 6) == 3;
+    std::size_t at = 4 + ((head[1] & 1) ? 0 : 2) + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (got < at + 12 || (std::memcmp(head + at, "Info", 4) != 0 && std::memcmp(head + at, "Xing", 4) != 0))
+        return std::nullopt;
+    const auto word = [&](std::size_t i) {
+        return static_cast<long long>(head[i]) << 24 | head[i + 1] << 16 | head[i + 2] << 8 | head[i + 3];
+    };
+    if (!(word(at + 4) & 1)) return std::nullopt;  // no frame count in this one
+    const long long frames = word(at + 8);
+    return frames > 0 ? std::optional<long long>(frames) : std::nullopt;
 }
 
 // A decoder that writes 16-bit samples at whatever rate and channel count the file has, quietly:
@@ -75,7 +115,7 @@ std::unique_ptr<Mp3Stream> Mp3Stream::open(const std::string& file, std::string&
     if (!decoder) return nullptr;
     std::unique_ptr<Mp3Stream> stream(new Mp3Stream(decoder.release()));
     stream->setSourceFormat(rate, channels);
-    if (!stream->startDecoding(problem)) return nullptr;
+    if (!stream->startDecoding(declaredFrameCount(file), problem)) return nullptr;
     return stream;
 }
 
@@ -100,10 +140,11 @@ void Mp3Stream::setSourceFormat(long rate, int channels) {
     step_ = static_cast<double>(rate) / kOutputRate;
 }
 
-bool Mp3Stream::startDecoding(std::string& problem) {
-    // Before any decoding, the length comes from the header (an info frame or the file size).
-    off_t declared = mpg123_length(decoder_);
-    declaredFrames_ = declared > 0 ? static_cast<long long>(declared) : -1;
+bool Mp3Stream::startDecoding(std::optional<long long> headerFrames, std::string& problem) {
+    // Before any decoding, the length comes from the Info frame, or else from the file's size.
+    exactLength_ = headerFrames.has_value();
+    const off_t estimated = mpg123_framelength(decoder_);
+    declaredFrames_ = headerFrames.value_or(estimated > 0 ? static_cast<long long>(estimated) : -1);
     // A file whose header parses but holds no decodable frame is as good as no MP3 at all.
     decodeChunk();
     if (source_.empty()) {
@@ -138,11 +179,13 @@ void Mp3Stream::decodeChunk() {
             }
         } else if (code == MPG123_DONE) {
             sourceDone_ = true;
-            if (declaredFrames_ > 0 && decodedFrames_ < declaredFrames_ * kTruncatedBelow) {
+            // The count of MPEG frames the decoder went through; the Info frame is not one of them.
+            const off_t played = mpg123_tellframe(decoder_);
+            const bool shortOf = exactLength_ ? played < declaredFrames_ : played < declaredFrames_ * kTruncatedBelow;
+            if (declaredFrames_ > 0 && played >= 0 && shortOf) {
                 char reason[96];
-                std::snprintf(reason, sizeof reason, "truncated: %.2f s of %.2f s decoded",
-                              static_cast<double>(decodedFrames_) / sourceRate_,
-                              static_cast<double>(declaredFrames_) / sourceRate_);
+                std::snprintf(reason, sizeof reason, "truncated: played %lld of %lld frames",
+                              static_cast<long long>(played), declaredFrames_);
                 fault_ = reason;
             }
         } else if (code != MPG123_OK) {

@@ -1,7 +1,9 @@
 // One MP3 file being decoded on demand into the engine's output format (44100 Hz, stereo, float).
 // `open` checks that the file really holds MPEG audio; `mixInto` then decodes chunk by chunk as
 // frames are asked for, converting channels and resampling linearly, so nothing is decoded before
-// it is needed. A stream that ends short of the length its header declared reports a fault.
+// it is needed. A stream that ends short of the frame count its Info frame declares reports a
+// fault, "truncated: played N of M frames" (without an Info frame, only when far short of the
+// length estimated from the file's size).
 #pragma once
 
 #include <cstddef>
@@ -37,7 +39,7 @@ public:
 
 private:
     explicit Mp3Stream(mpg123_handle_struct* decoder);
-    bool startDecoding(std::string& problem);
+    bool startDecoding(std::optional<long long> headerFrames, std::string& problem);
     void decodeChunk();
     void setSourceFormat(long rate, int channels);
 
@@ -47,7 +49,8 @@ private:
     double step_ = 1.0;              // source frames per output frame
     std::vector<float> source_;      // decoded, already stereo, not yet consumed
     double position_ = 0;            // read position in source_, in frames
-    long long declaredFrames_ = -1;  // from the stream's header, when it has one
+    long long declaredFrames_ = -1;  // MPEG frames: the Info frame's count, else an estimate
+    bool exactLength_ = false;       // declaredFrames_ came from an Info frame
     long long decodedFrames_ = 0;
     bool sourceDone_ = false;
     bool ended_ = false;

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -51,6 +52,9 @@ public:
         std::optional<std::string> file = resolveAsset(fontAsset);
         FT_Error err = file ? FT_New_Face(library_, file->c_str(), 0, &face) : FT_Err_Cannot_Open_Resource;
         if (err == 0) err = FT_Set_Char_Size(face, 0, key.second, 72, 72);
+        // A face without line metrics would give labels no height at all: as good as no font.
+        if (err == 0 && (face->size->metrics.height <= 0 || face->size->metrics.ascender <= 0))
+            err = FT_Err_Invalid_File_Format;
         if (err != 0) {
             if (face) FT_Done_Face(face);
             face = nullptr;
@@ -66,9 +70,14 @@ public:
         faces_[key] = face;
         return face;
     }
-    ~FontLibrary() {
+    void release() {
         for (auto& [key, face] : faces_)
             if (face) FT_Done_Face(face);
+        faces_.clear();
+        failed_.clear();
+    }
+    ~FontLibrary() {
+        release();
         if (library_) FT_Done_FreeType(library_);
     }
 
@@ -81,9 +90,12 @@ private:
     std::set<std::string> failed_;
 };
 
-float advanceOf(FT_Face face, char32_t cp) {
+// A broken font may claim any advance; no real glyph moves the pen back or more than a few em.
+constexpr float kMaxAdvance = 4.0f;  // em
+
+float advanceOf(FT_Face face, char32_t cp, float size) {
     if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) != 0) return 0;
-    return static_cast<float>(face->glyph->advance.x) / 64.0f;
+    return std::clamp(static_cast<float>(face->glyph->advance.x) / 64.0f, 0.0f, kMaxAdvance * size);
 }
 
 float& lineCap() {
@@ -118,7 +130,7 @@ TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, flo
     for (size_t li = 0; li < lines.size(); ++li) {
         float w = 0;
         for (char32_t cp : lines[li]) {
-            advances[li].push_back(face ? advanceOf(face, cp) : size * 0.5f);
+            advances[li].push_back(face ? advanceOf(face, cp, size) : size * 0.5f);
             w += advances[li].back();
         }
         w = std::ceil(w);
@@ -138,6 +150,8 @@ TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, flo
     return layout;
 }
 
+void releaseFonts() { FontLibrary::instance().release(); }
+
 Image rasterizeText(const std::string& utf8, const std::string& fontAsset, float size) {
     TextLayout layout = layoutText(utf8, fontAsset, size);
     Image img;
@@ -153,18 +167,23 @@ Image rasterizeText(const std::string& utf8, const std::string& fontAsset, float
         for (char32_t cp : lines[li]) {
             if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) continue;
             FT_GlyphSlot g = face->glyph;
-            int x0 = static_cast<int>(std::lround(penX)) + g->bitmap_left;
-            int y0 = static_cast<int>(baseline) - g->bitmap_top;
-            for (unsigned row = 0; row < g->bitmap.rows; ++row)
+            // Only 8-bit coverage rows laid out top down are read as such; a font's embedded
+            // one-bit or upside-down bitmaps would be read past their rows.
+            const bool gray = g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY &&
+                              g->bitmap.pitch >= static_cast<int>(g->bitmap.width);
+            // In 64 bits: a broken font's bitmap offsets may be anywhere.
+            const long long x0 = std::lround(penX) + static_cast<long long>(g->bitmap_left);
+            const long long y0 = static_cast<long long>(baseline) - g->bitmap_top;
+            for (unsigned row = 0; gray && row < g->bitmap.rows; ++row)
                 for (unsigned col = 0; col < g->bitmap.width; ++col) {
-                    int x = x0 + static_cast<int>(col), y = y0 + static_cast<int>(row);
+                    const long long x = x0 + col, y = y0 + row;
                     if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
                     std::uint8_t cov = g->bitmap.buffer[row * static_cast<unsigned>(g->bitmap.pitch) + col];
                     std::uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
                     std::uint8_t v = std::max(p[3], cov);
                     p[0] = p[1] = p[2] = p[3] = v;
                 }
-            penX += static_cast<float>(g->advance.x) / 64.0f;
+            penX += std::clamp(static_cast<float>(g->advance.x) / 64.0f, 0.0f, kMaxAdvance * size);
         }
     }
     return img;

@@ -37,4 +37,8 @@ TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, flo
 // Lines centred; the picture is exactly the layout's size (rounded up to whole pixels).
 Image rasterizeText(const std::string& utf8, const std::string& fontAsset, float size);
 
+// Closes every loaded face: the next text reads its font file again, and a font that failed is
+// reported again. For tools and tests that replace font files while running.
+void releaseFonts();
+
 }  // namespace eng

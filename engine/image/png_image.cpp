@@ -26,6 +26,8 @@ struct PngErrorState {
 
 void onPngError(png_structp png, png_const_charp msg) {
     auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+    // libpng's "Read Error" means the file ended before the picture did.
+    if (std::strcmp(msg, "Read Error") == 0) msg = "the file is cut short";
     std::snprintf(state->message, sizeof state->message, "%s", msg);
     png_longjmp(png, 1);
 }

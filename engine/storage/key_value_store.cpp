@@ -1,13 +1,17 @@
 #include "engine/storage/key_value_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/event_log.h"
@@ -38,10 +42,53 @@ bool isInt32(const nlohmann::json& value) {
 
 std::string lastError() { return std::strerror(errno); }
 
-// Reads the whole file. Returns false with errno set when it cannot.
+// The store holds flat integers; anything nested deeper than this is no store we wrote, and
+// writing it back would recurse once per level.
+constexpr int kMaxDepth = 32;
+
+// mkostemp replaces these six characters; a flush names its temporary "." + file name + ".XXXXXX".
+constexpr std::size_t kTempSuffix = 6;
+
+bool isTempSuffix(std::string_view s) {
+    if (s.size() != kTempSuffix) return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// How deeply arrays and objects nest in `text`, counting only brackets outside strings. Exact for
+// valid JSON, which is all that matters: invalid text fails to parse anyway.
+int nestingDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Reads the whole file. Returns false with errno set when it cannot; a path that is not a regular
+// file (a FIFO, a device, a folder) fails with EINVAL, since reading it could block for ever.
 bool readFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int saved = S_ISREG(info.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        errno = saved;
+        return false;
+    }
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -107,18 +154,45 @@ void KeyValueStore::setPath(const std::string& file) {
     values_ = nlohmann::json::object();
 }
 
+void KeyValueStore::removeLeftoverTemporaries() const {
+    const std::filesystem::path target(path_);
+    const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    const std::string prefix = "." + target.filename().string() + ".";
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kTempSuffix || !name.starts_with(prefix) ||
+            !isTempSuffix(name.substr(prefix.size())))
+            continue;
+        // Only files: whatever else carries such a name is not ours to remove.
+        struct stat info {};
+        const std::string file = dir + "/" + std::string(name);
+        if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(file.c_str());
+    }
+    ::closedir(listing);
+}
+
 void KeyValueStore::load() {
     loaded_ = true;
     values_ = nlohmann::json::object();
+    // A flush killed between creating its temporary and renaming it leaves the temporary behind.
+    removeLeftoverTemporaries();
     std::string text;
     if (!readFile(path_, text)) {
-        if (errno != ENOENT) logWarning("store file " + path_ + " is unreadable (" + lastError() + "); starting empty");
+        if (errno == EINVAL)
+            logWarning("store file " + path_ + " is not a regular file; starting empty");
+        else if (errno != ENOENT)
+            logWarning("store file " + path_ + " is unreadable (" + lastError() + "); starting empty");
         return;
     }
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    const bool tooDeep = nestingDepth(text) > kMaxDepth;
+    nlohmann::json parsed = tooDeep ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
+    if (tooDeep || parsed.is_discarded() || !parsed.is_object()) {
         logWarning("store file " + path_ + " is corrupt (" +
-                   (parsed.is_discarded() ? "not valid JSON" : "not a JSON object") +
+                   (tooDeep              ? "nested more than " + std::to_string(kMaxDepth) + " levels deep"
+                    : parsed.is_discarded() ? std::string("not valid JSON")
+                                            : std::string("not a JSON object")) +
                    "); starting empty, it is replaced at the next flush");
         return;
     }
@@ -160,7 +234,8 @@ bool KeyValueStore::flush() {
         return fail("creating " + dir);
     }
     // Keys of unknown origin may hold invalid UTF-8; replacing it beats throwing from a flush.
-    const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // Compact: indenting nested values would grow with the square of their depth.
+    const std::string text = values_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     // A unique temporary next to the target: same file system, so the rename is atomic.
     std::string temp = dir + "/." + target.filename().string() + ".XXXXXX";

@@ -1,7 +1,9 @@
 // The engine's persistent store: integers under string keys, kept in one small JSON file
 // ({"_IDIOMA": 1}). Values are read lazily on first access, changed in memory by setInt, and
 // written only by an explicit flush, which replaces the file atomically so that a crash leaves
-// either the old or the new content. A missing, unreadable or corrupt file reads as empty.
+// either the old or the new content. A missing, unreadable or corrupt file reads as empty, and so
+// does anything at the path that is not a regular file (read without blocking). Loading removes
+// the temporaries of flushes that were killed before their rename.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -35,6 +37,7 @@ public:
 
 private:
     void load();
+    void removeLeftoverTemporaries() const;
 
     std::string path_;
     bool loaded_ = false;

@@ -1,8 +1,10 @@
 // talvorinda-run: the headless runner. Boots the real library as a host would, on a fixed 1/60 s
 // clock, and runs a script of touches, waits, dumps and screenshots. See README.md for the
 // options, the commands and the formats.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -35,6 +37,7 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
     talvorinda::runner::SessionOptions options;
     std::string eventsFile, scriptFile, inlineScript;
+    bool scriptGiven = false;
     talvorinda::runner::RunnerExtensions extensions;
     bool readAlong = false;
     double autoTurn = 0;
@@ -67,18 +70,29 @@ int main(int argc, char** argv) {
             if (arg == "--events") eventsFile = *v;
             if (arg == "--script") scriptFile = *v;
             if (arg == "-e") inlineScript = *v;
+            scriptGiven = scriptGiven || arg == "--script" || arg == "-e";
         } else {
             std::fputs(kUsage, stderr);
             return fail("unknown option '" + arg + "'");
         }
     }
 
+    // Running nothing is no success: say what the runner needs.
+    if (!scriptGiven && !extensions.handlesRun()) {
+        std::fputs(kUsage, stderr);
+        return fail("nothing to run: give --script FILE or -e 'commands'");
+    }
     std::string scriptText = inlineScript;
     if (!scriptFile.empty()) {
-        std::ifstream in(scriptFile);
-        if (!in) return fail("cannot read the script '" + scriptFile + "'");
+        // A folder opens as a stream that reads nothing; pipes (--script <(...)) must still work.
+        std::error_code error;
+        if (std::filesystem::is_directory(scriptFile, error))
+            return fail("the script '" + scriptFile + "' is a folder, not a file");
+        std::ifstream in(scriptFile, std::ios::binary);
+        if (!in) return fail("cannot read the script '" + scriptFile + "': " + std::strerror(errno));
         std::stringstream all;
-        all << in.rdbuf();
+        if (!(all << in.rdbuf()) && in.peek() != std::char_traits<char>::eof())
+            return fail("cannot read the script '" + scriptFile + "'");
         scriptText = all.str();
     }
     std::vector<talvorinda::runner::Command> commands;
@@ -110,6 +124,8 @@ int main(int argc, char** argv) {
         extensions.setReading(readAlong, autoTurnGiven ? std::optional<double>(autoTurn) : std::nullopt);
         status = extensions.run(options, scripted ? &commands : nullptr);
     } else {
+        // A script's events go straight to --events; a long run must not hold them all in memory.
+        options.keepEvents = false;
         talvorinda::runner::Session session(options);
         // After the session's start, which begins as a fresh process with both options off.
         talvorinda_set_read_along(readAlong ? 1 : 0);

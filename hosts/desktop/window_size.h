@@ -1,16 +1,27 @@
-// "WxH" as the desktop hosts take a window size on their command lines (--size, --sizes).
+// "WxH" as the desktop hosts take a window size on their command lines (--size, --sizes): two
+// whole numbers of digits only, from 1 to 16384.
 #pragma once
 
-#include <sstream>
+#include <charconv>
 #include <string>
 
 namespace talvorinda {
 
 inline bool parseWindowSize(const std::string& text, int& width, int& height) {
-    char x = 0;
-    std::istringstream in(text);
-    if (!(in >> width >> x >> height) || x != 'x' || !in.eof()) return false;
-    return width > 0 && height > 0 && width <= 16384 && height <= 16384;
+    const auto side = [](const char* begin, const char* end, int& value) {
+        if (begin == end || *begin < '0' || *begin > '9') return false;
+        auto [stop, error] = std::from_chars(begin, end, value);
+        return error == std::errc() && stop == end && value > 0 && value <= 16384;
+    };
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!side(text.data(), text.data() + x, w) ||
+        !side(text.data() + x + 1, text.data() + text.size(), h))
+        return false;
+    width = w;
+    height = h;
+    return true;
 }
 
 }  // namespace talvorinda

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -138,6 +139,94 @@ TEST_F(StoreTest, CorruptFileReadsAsEmptyWithOneLineAndIsReplacedAtFlush) {
         EXPECT_EQ(json::parse(readText(file_)), (json{{"b", 2}}));
         EXPECT_EQ(logs_.size(), 1u);
     }
+}
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST_F(StoreTest, NestingBeyondTheLimitIsCorruptAndTheNextFlushWritesACleanStore) {
+    // Brackets inside strings do not nest; 32 levels of real nesting still read.
+    const std::string deepestKept = nested(31);
+    writeText(file_, R"({"_IDIOMA": 1, "s": "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "x": )" + deepestKept + "}");
+    {
+        KeyValueStore store(file_.string());
+        EXPECT_EQ(store.getInt("_IDIOMA", 0), 1);
+        EXPECT_EQ(logs_.size(), 2u) << "one line each for the values that are not integers";
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(json::parse(readText(file_))["x"], json::parse(deepestKept));
+    }
+    for (const int depth : {32, 10'000, 100'000}) {
+        SCOPED_TRACE(depth);
+        logs_.clear();
+        writeText(file_, R"({"_IDIOMA": 1, "x": )" + nested(depth) + "}");
+        KeyValueStore store(file_.string());
+        EXPECT_EQ(store.getInt("_IDIOMA", 0), 0) << "the book starts in its first language";
+        ASSERT_EQ(logs_.size(), 1u);
+        EXPECT_NE(logs_[0].find(file_.string()), std::string::npos) << logs_[0];
+        EXPECT_NE(logs_[0].find("nested"), std::string::npos) << logs_[0];
+        store.setInt("_IDIOMA", 0);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(json::parse(readText(file_)), (json{{"_IDIOMA", 0}}));
+    }
+}
+
+TEST_F(StoreTest, FlushWritesCompactlySoNestedValuesKeepTheirSize) {
+    const std::string text = R"({"_IDIOMA": 1, "x": )" + nested(30) + R"(, "y": {"a": [1, 2]}})";
+    writeText(file_, text);
+    KeyValueStore store(file_.string());
+    store.setInt("z", 3);
+    ASSERT_TRUE(store.flush());
+    const std::string written = readText(file_);
+    EXPECT_LT(written.size(), text.size() + 8) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    json expected = json::parse(text);
+    expected["z"] = 3;
+    EXPECT_EQ(json::parse(written), expected);
+}
+
+TEST_F(StoreTest, NonRegularFilesAtThePathReadAsEmptyWithoutBlocking) {
+    ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+    // In a child, so that a read blocked on the FIFO fails the test instead of hanging it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        KeyValueStore store(file_.string());
+        const bool empty = store.getInt("_IDIOMA", 5) == 5;
+        store.setInt("_IDIOMA", 1);
+        _exit(empty && store.flush() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the store blocked on a FIFO";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::is_regular_file(file_)) << "the flush replaces the FIFO with a store";
+    EXPECT_EQ(json::parse(readText(file_)), (json{{"_IDIOMA", 1}}));
+
+    fs::remove(file_);
+    ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+    KeyValueStore store(file_.string());
+    alarm(20);
+    EXPECT_EQ(store.getInt("_IDIOMA", 5), 5);
+    alarm(0);
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_NE(logs_[0].find("not a regular file"), std::string::npos) << logs_[0];
+}
+
+TEST_F(StoreTest, LoadingRemovesTemporariesOfKilledFlushesAndNothingElse) {
+    writeText(file_, R"({"_IDIOMA": 1})");
+    for (const char* name : {".store.json.aB3xYz", ".store.json.000000"}) writeText(dir_ / name, "{\"_ID");
+    const std::vector<std::string> kept = {".other.json.aB3xYz", ".store.json.aB3xY", ".store.json.aB3xYz1",
+                                           ".store.json.tmp", "store.json.aB3xYz", ".store.json.a-3xYz"};
+    for (const std::string& name : kept) writeText(dir_ / name, "mine");
+    fs::create_directory(dir_ / ".store.json.dirXYZ");
+    KeyValueStore store(file_.string());
+    EXPECT_EQ(store.getInt("_IDIOMA", 0), 1);
+    std::vector<std::string> expected = kept;
+    expected.push_back(".store.json.dirXYZ");
+    expected.push_back("store.json");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entriesOf(dir_), expected);
+    EXPECT_TRUE(logs_.empty());
 }
 
 TEST_F(StoreTest, ValuesThatAreNotInt32AreIgnoredOneLineEachAndKeptOnFlush) {
@@ -295,6 +384,9 @@ TEST_F(StoreTest, WriterKilledAtRandomMomentsNeverLeavesATornFile) {
     }
     // Kills must also have landed after some flushes, or the test proves nothing.
     EXPECT_GT(completedRounds, 10);
+    // Kills between creating a temporary and renaming it leave it behind; the next start tidies up.
+    KeyValueStore(file_.string()).getInt(keyName(0), 0);
+    EXPECT_EQ(entriesOf(dir_), (fs::exists(file_) ? std::vector<std::string>{"store.json"} : std::vector<std::string>{}));
 }
 
 }  // namespace

@@ -90,6 +90,26 @@ with tempfile.TemporaryDirectory() as tmp:
     check(r.returncode == 2 and "frame times" in r.stderr, "an unwritable frame-times file: %s" % r.stderr.strip())
     r = run("--size", "12x")
     check(r.returncode != 0 and "--size" in r.stderr, "bad size option")
+    # Nothing to run is no success; neither is a folder given as the script.
+    r = run()
+    check(r.returncode == 2 and "usage:" in r.stderr and "nothing to run" in r.stderr,
+          "no arguments: exit %d, %r" % (r.returncode, r.stderr))
+    r = run("--store", store, "--script", tmp)
+    check(r.returncode == 2 and "is a folder" in r.stderr, "a folder as the script: exit %d, %r" % (r.returncode, r.stderr))
+    r = run("--store", store, "--script", os.path.join(tmp, "absent.txt"))
+    check(r.returncode == 2 and "absent.txt" in r.stderr, "a missing script: exit %d" % r.returncode)
+    with open(script, "wb") as f:
+        f.write(b"\x7fELF\x02\x01\x01\x00\xff\xfe" + b"\x90" * 300 + b"\n")
+    r = subprocess.run([RUNNER, "--store", store, "--script", script], capture_output=True, timeout=120)
+    check(r.returncode == 2 and b"\\x7fELF" in r.stderr and all(32 <= b < 127 for b in r.stderr.strip()),
+          "a binary script gives a readable message: %r" % r.stderr[:120])
+    # Quoted paths may hold blanks.
+    spaced = os.path.join(tmp, "my folder", "a dump.json")
+    os.makedirs(os.path.dirname(spaced))
+    r = run("--store", store, "-e", 'open 2; dump "%s"' % spaced)
+    check(r.returncode == 0 and json.load(open(spaced))["scene"] == "Scene2", "dump to a quoted path: %s" % r.stderr)
+    r = run("--store", store, "-e", "tap 1e39 5")
+    check(r.returncode == 2 and "'1e39' must be from" in r.stderr, "tap 1e39 refused: %s" % r.stderr.strip())
     r = run("--store", store, "-e", "frames 1; quit; jump")
     check(r.returncode != 0, "a bad command is refused before anything runs")
     r = run("--store", store, "-e", "frames 1; quit; frames 5; dump")

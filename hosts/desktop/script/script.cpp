@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -28,27 +30,62 @@ const std::map<std::string, Signature>& commands() {
     return table;
 }
 
-double number(const Command& c, std::size_t i) {
+// A word as an error message may show it: printable ASCII as it is, other bytes as \xNN, and
+// long words cut, so that a binary file given as a script gives a readable message.
+std::string shown(const std::string& word) {
+    constexpr std::size_t kLongest = 40;
+    std::string out;
+    for (std::size_t i = 0; i < word.size() && i < kLongest; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    if (word.size() > kLongest) out += "...";
+    return "'" + out + "'";
+}
+
+// Parsed as a double and checked against [min, max] before anything converts it.
+double number(const Command& c, std::size_t i, double min, double max) {
     const std::string& s = c.args[i];
     double value = 0;
     auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (err != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
-        throw ScriptError(c.line, "'" + c.name + "': '" + s + "' is not a number");
+        throw ScriptError(c.line, "'" + c.name + "': " + shown(s) + " is not a number");
+    if (value < min || value > max) {
+        char range[64];
+        std::snprintf(range, sizeof range, "from %.0f to %.0f", min, max);
+        throw ScriptError(c.line, "'" + c.name + "': " + shown(s) + " must be " + range);
+    }
     return value;
 }
 
+// Touch coordinates: far beyond any window, yet well inside what a float holds.
+constexpr double kFarthest = 1e6;
+
+float coordinate(const Command& c, std::size_t i) {
+    return static_cast<float>(number(c, i, -kFarthest, kFarthest));
+}
+
 int integer(const Command& c, std::size_t i, int min, int max) {
-    double value = number(c, i);
-    if (value != static_cast<int>(value) || value < min || value > max)
-        throw ScriptError(c.line, "'" + c.name + "': '" + c.args[i] + "' must be a whole number from " +
+    const std::string& s = c.args[i];
+    double value = 0;
+    auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), value);
+    const bool parsed = err == std::errc() && end == s.data() + s.size();
+    if (!parsed || !(value >= min && value <= max) || value != std::trunc(value))
+        throw ScriptError(c.line, "'" + c.name + "': " + shown(s) + " must be a whole number from " +
                                       std::to_string(min) + " to " + std::to_string(max));
     return static_cast<int>(value);
 }
 
 void checkArguments(const Command& c) {
-    if (c.name == "tap") { number(c, 0); number(c, 1); }
-    else if (c.name == "down" || c.name == "move" || c.name == "up") { integer(c, 0, 0, 1000); number(c, 1); number(c, 2); }
-    else if (c.name == "wait") { if (number(c, 0) < 0 || number(c, 0) > 36000) throw ScriptError(c.line, "'wait': seconds must be from 0 to 36000"); }
+    if (c.name == "tap") { coordinate(c, 0); coordinate(c, 1); }
+    else if (c.name == "down" || c.name == "move" || c.name == "up") { integer(c, 0, 0, 1000); coordinate(c, 1); coordinate(c, 2); }
+    else if (c.name == "wait") number(c, 0, 0, 36000);
     else if (c.name == "frames") integer(c, 0, 0, 2160000);
     else if (c.name == "open") integer(c, 0, 0, kLastPage);
     else if (c.name == "surface") { integer(c, 0, 1, 16384); integer(c, 1, 1, 16384); }
@@ -62,7 +99,44 @@ void writeJson(const nlohmann::json& j, const Command& c, std::ostream& out) {
     }
     std::ofstream file(c.args[0]);
     if (!file || !(file << j.dump(2) << "\n"))
-        throw ScriptError(c.line, "'" + c.name + "': cannot write '" + c.args[0] + "'");
+        throw ScriptError(c.line, "'" + c.name + "': cannot write " + shown(c.args[0]));
+}
+
+// Splits one line into statements of words. Outside double quotes a blank separates words, ';'
+// ends a statement and '#' the line; inside them every character is part of the word, and \" and
+// \\ stand for a quote and a backslash.
+std::vector<std::vector<std::string>> statementsOf(const std::string& line, int number) {
+    std::vector<std::vector<std::string>> statements(1);
+    std::string word;
+    bool inWord = false, quoted = false;
+    const auto endWord = [&] {
+        if (inWord) statements.back().push_back(std::move(word));
+        word.clear();
+        inWord = false;
+    };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) word += line[++i];
+            else if (c == '"') quoted = false;
+            else word += c;
+        } else if (c == '"') {
+            quoted = inWord = true;
+        } else if (c == '#') {
+            break;
+        } else if (c == ';') {
+            endWord();
+            statements.emplace_back();
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+            endWord();
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted) throw ScriptError(number, "a quote is not closed");
+    endWord();
+    return statements;
 }
 
 }  // namespace
@@ -74,17 +148,14 @@ std::vector<Command> parseScript(const std::string& text) {
     int number = 0;
     while (std::getline(lines, line)) {
         ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream statements(line);
-        std::string statement;
-        while (std::getline(statements, statement, ';')) {
-            std::istringstream words(statement);
+        for (std::vector<std::string>& words : statementsOf(line, number)) {
+            if (words.empty()) continue;
             Command c;
             c.line = number;
-            if (!(words >> c.name)) continue;
-            for (std::string w; words >> w;) c.args.push_back(w);
+            c.name = std::move(words.front());
+            c.args.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
             auto it = commands().find(c.name);
-            if (it == commands().end()) throw ScriptError(number, "unknown command '" + c.name + "'");
+            if (it == commands().end()) throw ScriptError(number, "unknown command " + shown(c.name));
             if (c.args.size() < it->second.minArgs || c.args.size() > it->second.maxArgs)
                 throw ScriptError(number, "'" + c.name + "' takes " + std::to_string(it->second.minArgs) +
                                               (it->second.maxArgs != it->second.minArgs ? " or " + std::to_string(it->second.maxArgs) : "") +
@@ -108,11 +179,11 @@ nlohmann::json captionsJson() {
 bool runScript(Session& session, const std::vector<Command>& commands, std::ostream& out) {
     for (const Command& c : commands) {
         const std::string& n = c.name;
-        if (n == "tap") session.tap(static_cast<float>(number(c, 0)), static_cast<float>(number(c, 1)));
-        else if (n == "down") session.down(integer(c, 0, 0, 1000), static_cast<float>(number(c, 1)), static_cast<float>(number(c, 2)));
-        else if (n == "move") session.move(integer(c, 0, 0, 1000), static_cast<float>(number(c, 1)), static_cast<float>(number(c, 2)));
-        else if (n == "up") session.up(integer(c, 0, 0, 1000), static_cast<float>(number(c, 1)), static_cast<float>(number(c, 2)));
-        else if (n == "wait") session.wait(number(c, 0));
+        if (n == "tap") session.tap(coordinate(c, 0), coordinate(c, 1));
+        else if (n == "down") session.down(integer(c, 0, 0, 1000), coordinate(c, 1), coordinate(c, 2));
+        else if (n == "move") session.move(integer(c, 0, 0, 1000), coordinate(c, 1), coordinate(c, 2));
+        else if (n == "up") session.up(integer(c, 0, 0, 1000), coordinate(c, 1), coordinate(c, 2));
+        else if (n == "wait") session.wait(number(c, 0, 0, 36000));
         else if (n == "frames") session.frames(integer(c, 0, 0, 2160000));
         else if (n == "open") {
             if (!session.open(integer(c, 0, 0, kLastPage))) throw ScriptError(c.line, "'open': the screen could not be built");

@@ -6,6 +6,8 @@
 //   shot FILE                                           the current frame as a PNG
 //   captions [FILE]                                     every page's captions as JSON
 //   background | foreground | surface W H | quit
+// A word in double quotes may hold blanks, ';' and '#' (\" and \\ for a quote and a backslash):
+// shot "my folder/a.png". Numbers are checked against their range before they are converted.
 // A bad command or argument stops the run with a message naming the line.
 #pragma once
 

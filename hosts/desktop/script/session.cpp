@@ -13,7 +13,7 @@ Session::Session(const SessionOptions& options) : options_(options) {
     resetProcess();
     talvorinda_set_asset_root(options_.assets.c_str());
     talvorinda_set_store_file(options_.storeFile.c_str());
-    recorder_ = std::make_unique<eng::EventRecorder>();
+    if (options_.keepEvents) recorder_ = std::make_unique<eng::EventRecorder>();
     talvorinda_surface_created(options_.width, options_.height);
 }
 
@@ -68,6 +68,19 @@ void Session::surface(int width, int height) {
 }
 
 nlohmann::json Session::dump() const { return dumpScreen(); }
+
+const std::vector<nlohmann::json>& Session::events() const {
+    static const std::vector<nlohmann::json> none;
+    return recorder_ ? recorder_->events() : none;
+}
+
+std::vector<nlohmann::json> Session::eventsOf(const std::string& kind) const {
+    return recorder_ ? recorder_->ofKind(kind) : std::vector<nlohmann::json>{};
+}
+
+void Session::clearEvents() {
+    if (recorder_) recorder_->clear();
+}
 
 bool Session::shot(const std::string& file, std::string& error) {
     if (!capture_) {

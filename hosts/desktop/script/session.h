@@ -34,6 +34,7 @@ struct SessionOptions {
     std::string storeFile;   // the key-value store's file; empty: the user's data folder
     std::string assets;      // asset root; empty: the project's assets/
     double frameSeconds = kFrameSeconds;  // one frame of the clock (a video records at its own rate)
+    bool keepEvents = true;  // record events for events(); off when only listeners need them
 };
 
 class Session {
@@ -60,10 +61,10 @@ public:
 
     // The running screen as JSON (the format is documented in README.md).
     nlohmann::json dump() const;
-    // Events recorded since the session started (or since clearEvents).
-    const std::vector<nlohmann::json>& events() const { return recorder_->events(); }
-    std::vector<nlohmann::json> eventsOf(const std::string& kind) const { return recorder_->ofKind(kind); }
-    void clearEvents() { recorder_->clear(); }
+    // Events recorded since the session started (or since clearEvents); none without keepEvents.
+    const std::vector<nlohmann::json>& events() const;
+    std::vector<nlohmann::json> eventsOf(const std::string& kind) const;
+    void clearEvents();
 
     // Screenshots come from the renderer, when one is installed (see hosts/desktop/render).
     using FrameCapture = std::function<bool(const std::string& file, std::string& error)>;
