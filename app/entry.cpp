@@ -7,6 +7,7 @@
 #include "app/talvorinda.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/asset_path.h"
+#include "engine/core/log.h"
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
 #include "engine/image/font.h"
@@ -28,8 +29,10 @@ struct Library {
     std::unique_ptr<talvorinda::AppDelegate> application;
     eng::HostView view;
     bool presentsOnlyChanges = false;
-    bool redrawNeeded = true;     // the surface's contents are not the current picture
+    bool redrawNeeded = true;      // the surface's contents are not the current picture
+    bool undrawnChange = false;    // a frame changed while no context was current to draw it
     bool assetRootChosen = false;  // the host said where the assets are
+    bool storeFileChosen = false;  // and where the store is
 };
 
 Library& library() {
@@ -45,18 +48,25 @@ std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
     return eng::Touch{id, {p->x, eng::Director::instance().winSize().height - p->y}};
 }
 
+// The store's folder under the user's data folder, unless the host names the file.
+constexpr const char* kStoreFolder = "talvorinda";
+
 // The engine knows nothing of the book: what the book needs of it is set here, once.
 void configureEngine() {
+    eng::setLogName("talvorinda");
     // The book's font leaves room for stacked accents, 1.6 em a line; its languages need at most
     // one accent on a capital and a descender, so lines are kept to 1.3 em.
     eng::setMaxLineHeight(1.3f);
     if (!library().assetRootChosen) eng::setAssetRoot(TALVORINDA_BOOK_ASSETS);
+    eng::KeyValueStore::setApplicationFolder(kStoreFolder);
+    if (!library().storeFileChosen) eng::KeyValueStore::instance().setPath(eng::KeyValueStore::defaultPath());
 }
 
 void draw() {
     Library& lib = library();
+    if (lib.redrawNeeded) lib.view.redrawWholeNext();
     eng::Director::instance().drawFrame();
-    if (lib.view.drewLastFrame()) lib.redrawNeeded = false;
+    if (lib.view.drewLastFrame()) lib.redrawNeeded = lib.undrawnChange = false;
 }
 
 }  // namespace
@@ -64,11 +74,14 @@ void draw() {
 extern "C" {
 
 void talvorinda_set_asset_root(const char* folder) {
+    eng::setLogName("talvorinda");
     library().assetRootChosen = true;
     eng::setAssetRoot(folder && *folder ? folder : TALVORINDA_BOOK_ASSETS);
 }
 
 void talvorinda_set_store_file(const char* file) {
+    library().storeFileChosen = true;
+    eng::KeyValueStore::setApplicationFolder(kStoreFolder);
     eng::KeyValueStore::instance().setPath(file && *file ? std::string(file) : eng::KeyValueStore::defaultPath());
 }
 
@@ -109,21 +122,31 @@ int talvorinda_frame(double seconds) {
     director.mainLoop(seconds);
     eng::AudioEngine::instance().update(seconds);
     Library& lib = library();
-    bool changed = director.lastFrameChanged() || lib.redrawNeeded;
+    bool changed = director.lastFrameChanged() || lib.redrawNeeded || lib.undrawnChange;
     if (!changed && lib.presentsOnlyChanges) {
         // An idle page still sends the next screens' pictures up, a little each frame.
         lib.view.uploadAhead();
         return 0;
     }
     draw();
+    // Still to be shown once a context is current; the renderer finds what changed meanwhile.
+    if (changed && !eng::HostView::contextCurrent()) lib.undrawnChange = true;
+    // With a context: whether any pixel changed. Without one nothing is drawn: whether the book did.
+    if (eng::HostView::contextCurrent()) return lib.view.lastFrameChangedPicture() ? 1 : 0;
     return changed ? 1 : 0;
 }
 
 void talvorinda_draw(void) {
-    if (eng::Director::instance().hasView()) draw();
+    if (!eng::Director::instance().hasView()) return;
+    // Asked for the picture again: the host's buffer may hold anything.
+    library().view.redrawWholeNext();
+    draw();
 }
 
-void talvorinda_set_presents_only_changes(int on) { library().presentsOnlyChanges = on != 0; }
+void talvorinda_set_presents_only_changes(int on) {
+    library().presentsOnlyChanges = on != 0;
+    library().view.setSkipsUnchangedFrames(on != 0);
+}
 
 void talvorinda_touch_began(int id, float x, float y) {
     if (auto touch = touchAt(id, x, y, false)) eng::Director::instance().touchBegan(*touch);
@@ -165,7 +188,9 @@ void resetProcess() {
     lib.view.reset();
     lib.presentsOnlyChanges = false;
     lib.assetRootChosen = false;
+    lib.storeFileChosen = false;
     lib.redrawNeeded = true;
+    lib.undrawnChange = false;
     eng::TextureCache::instance().clear();
     eng::AudioEngine::instance().reset();
     resetFlags();

@@ -11,7 +11,11 @@
  * continuous mode) just calls talvorinda_frame: each call leaves a complete frame. A host that may
  * keep the screen as it is (a window that keeps its contents, a GLSurfaceView rendering when dirty)
  * calls talvorinda_set_presents_only_changes(1) once; talvorinda_frame then draws only when the
- * picture changed and returns 1 exactly then, so the host presents only those frames. */
+ * picture changed and returns 1 exactly then, so the host presents only those frames.
+ * Where the library can tell what the bound buffer holds it redraws only the parts of the picture
+ * that changed: from EGL's buffer age (or partial update) on a window surface, and for a host that
+ * presents only changes also on a pbuffer, a window that keeps its contents across swaps or the
+ * host's own framebuffer object, which must then hold what the library last drew into it. */
 #pragma once
 
 #include <stdint.h>

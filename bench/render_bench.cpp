@@ -10,6 +10,9 @@
 //              book, every frame drawn: the turn's worst and median frame (tap to the frame that
 //              ends the turn, update + GL to glFinish), and their ratio
 //   memory     peak resident memory of a `talvorinda-run --pages` run over every screen
+//   animated   the first 10 s of an animated page as a host that presents only changes runs it
+//              (talvorinda_frame, to glFinish), against SDL_Renderer redrawing every one of the
+//              same frames in full, with the share of the screen's pixels really redrawn
 // A summary table follows Google Benchmark's own output.
 #include <SDL.h>
 #include <GLES2/gl2.h>
@@ -251,6 +254,103 @@ void BM_Peer(benchmark::State& state) {
     b.screen->makeCurrent();
 }
 
+
+// The animated pages: ours through the library's own frame entry, the peer redrawing each frame.
+constexpr int kAnimatedPages[] = {1, 6, 7, 14, 27};
+constexpr int kAnimatedFrames = 600;  // the first 10 s on the fixed clock
+
+struct AnimatedFigures {
+    double oursMs = 0, peerMs = 0, redrawn = 0;
+};
+std::map<std::pair<int, int>, std::map<int, AnimatedFigures>> animated;  // (w, h) → page → figures
+
+// The pixels of the book's frame the last talvorinda_frame redrew, 0 when it drew nothing.
+double redrawnShare(Book& b, bool drew) {
+    if (!drew) return 0;
+    const eng::FrameStats& stats = b.screen->renderer()->lastFrameStats();
+    double all = static_cast<double>(b.width) * b.height;
+    return all > 0 ? std::min(1.0, static_cast<double>(stats.redrawnPixels) / all) : 0;
+}
+
+void BM_Animated(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)), n = static_cast<int>(state.range(2));
+    Book& b = book(w, h);
+    Peer& p = peer();
+    if (!p.open(w, h)) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+        SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    const SDL_BlendMode additive = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                                              SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+    double ours = 0, theirs = 0, redrawn = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        // Ours: the page shown and its first frame drawn, then every frame through the entry.
+        b.screen->release();
+        b.session->open(n);
+        b.screen->makeCurrent();
+        talvorinda_set_presents_only_changes(1);
+        talvorinda_draw();
+        glFinish();
+        for (int f = 0; f < kAnimatedFrames; ++f) {
+            auto t0 = Clock::now();
+            bool drew = talvorinda_frame(1.0 / 60) != 0;
+            glFinish();
+            ours += seconds(t0, Clock::now());
+            redrawn += redrawnShare(b, drew);
+        }
+        // The peer: the same frames again, each advanced by the book with no context current (so
+        // the library draws nothing) and then drawn whole by SDL_Renderer.
+        b.screen->release();
+        b.session->open(n);
+        eng::DrawList list;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        for (int f = 0; f < kAnimatedFrames; ++f) {
+            SDL_GL_MakeCurrent(p.window, nullptr);
+            auto t0 = Clock::now();
+            talvorinda_frame(1.0 / 60);
+            eng::GlRenderer::collect(eng::Director::instance().runningScene(), list);
+            vertices.clear();
+            for (const eng::QuadVertex& v : list.vertices())
+                vertices.push_back({{v.x, static_cast<float>(h) - v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
+            if (indices.size() < list.quadCount() * 6)
+                for (size_t q = indices.size() / 6; q < list.quadCount(); ++q) {
+                    int base = static_cast<int>(q * 4);
+                    indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+                }
+            auto t1 = Clock::now();
+            p.makeCurrent();
+            auto t2 = Clock::now();
+            SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(p.renderer);
+            for (const eng::DrawCommand& c : list.commands()) {
+                SDL_Texture* texture = p.texture(c.texture);
+                SDL_SetTextureBlendMode(texture, c.blend == eng::BlendMode::Additive ? additive : premultiplied);
+                SDL_RenderGeometry(p.renderer, texture, vertices.data() + static_cast<size_t>(c.firstQuad) * 4,
+                                   static_cast<int>(c.quadCount) * 4, indices.data(), static_cast<int>(c.quadCount) * 6);
+            }
+            SDL_RenderFlush(p.renderer);
+            glFinish();
+            theirs += seconds(t0, t1) + seconds(t2, Clock::now());
+        }
+        SDL_GL_MakeCurrent(p.window, nullptr);
+        frames += kAnimatedFrames;
+        state.SetIterationTime(ours);
+    }
+    AnimatedFigures& a = animated[{w, h}][n];
+    a.oursMs = ours / static_cast<double>(frames) * 1000;
+    a.peerMs = theirs / static_cast<double>(frames) * 1000;
+    a.redrawn = redrawn / static_cast<double>(frames);
+    state.counters["ours_ms"] = a.oursMs;
+    state.counters["peer_ms"] = a.peerMs;
+    state.counters["redrawn"] = a.redrawn;
+    b.screen->makeCurrent();
+}
+
 struct BuildFigures {
     double coldMean = 0, coldMax = 0, warmMean = 0, warmMax = 0, firstTitleMs = 0, lookAheadMean = 0;
     long peakRssKb = 0;
@@ -387,6 +487,11 @@ void printSummary() {
     for (const auto& [name, f] : figures)
         std::printf("%-22s %8.3f %8.3f %9.3f %8.3f %10.2f %6d %8d %6zu\n", name.c_str(), f.cpuMs, f.glMs, f.cpuMs + f.glMs,
                     f.peerMs, f.peerMs > 0 ? f.glMs / f.peerMs : 0.0, f.drawCalls, f.textureChanges, f.quads);
+    std::printf("\n");
+    for (const auto& [size, pages] : animated)
+        for (const auto& [n, a] : pages)
+            std::printf("animated page %d %dx%d: ours %.3f peer %.3f ratio %.2f redrawn %.3f\n", n, size.first, size.second,
+                        a.oursMs, a.peerMs, a.peerMs > 0 ? a.oursMs / a.peerMs : 0.0, a.redrawn);
     std::printf("\npage build (1280x800, pages 1-28): cold mean %.2f ms (max %.2f), warm mean %.2f ms (max %.2f)\n",
                 build.coldMean, build.coldMax, build.warmMean, build.warmMax);
     std::printf("look ahead after a screen (its neighbours built unseen): mean %.2f ms\n", build.lookAheadMean);
@@ -414,6 +519,11 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("peer " + name).c_str(), BM_Peer)
                 ->Args({size[0], size[1], n})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
         }
+    for (const auto& size : {std::pair{1280, 800}, std::pair{2560, 1600}})
+        for (int n : kAnimatedPages)
+            benchmark::RegisterBenchmark(("animated page " + std::to_string(n) + " " + std::to_string(size.first) + "x" +
+                                          std::to_string(size.second)).c_str(), BM_Animated)
+                ->Args({size.first, size.second, n})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("page build", BM_PageBuild)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("page turns", BM_Turns)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("first title frame", BM_FirstTitleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

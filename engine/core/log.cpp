@@ -9,6 +9,10 @@
 namespace eng {
 
 namespace {
+std::string& logName() {
+    static std::string name = "eng";
+    return name;
+}
 LogSink& currentSink() {
     static LogSink sink;
     return sink;
@@ -39,10 +43,15 @@ void logLine(LogLevel level, const std::string& message) {
 #ifdef __ANDROID__
     // A phone discards standard error; its system log is where a maker looks.
     int priority = level == LogLevel::Error ? ANDROID_LOG_ERROR : level == LogLevel::Warning ? ANDROID_LOG_WARN : ANDROID_LOG_INFO;
-    __android_log_write(priority, "talvorinda", message.c_str());
+    __android_log_write(priority, logName().c_str(), message.c_str());
 #else
-    std::fprintf(stderr, "[talvorinda %s] %s\n", levelName(level), message.c_str());
+    std::fprintf(stderr, "[%s %s] %s\n", logName().c_str(), levelName(level), message.c_str());
 #endif
+}
+
+void setLogName(const std::string& name) {
+    std::lock_guard lock(logMutex());
+    logName() = name;
 }
 
 LogSink setLogSink(LogSink sink) {

@@ -17,5 +17,8 @@ inline void logInfo(const std::string& message) { logLine(LogLevel::Info, messag
 using LogSink = std::function<void(LogLevel, const std::string&)>;
 // Replaces the sink; an empty sink restores stderr. Returns the previous one.
 LogSink setLogSink(LogSink sink);
+// The name that marks the lines written without a sink ("[name warning] ...", or the system log's
+// tag on Android); the application sets its own at start.
+void setLogName(const std::string& name);
 
 }  // namespace eng

@@ -121,8 +121,6 @@ void Director::lookAhead() {
 void Director::updateNodes(Node* node, double dt) {
     if (node->wantsUpdate() && node->isRunning()) {
         node->update(static_cast<float>(dt));
-        if (auto* emitter = dynamic_cast<ParticleSystem*>(node))
-            if (emitter->isEmitting() || emitter->particleCount() > 0) changed_ = true;
     }
     for (Node* child : node->children()) updateNodes(child, dt);
 }
@@ -133,7 +131,6 @@ void Director::mainLoop(double dt) {
         time_ += dt;
         EventLog::instance().setClock(frames_, time_);
         startPendingChange();
-        if (ActionManager::instance().size() > 0) changed_ = true;
         ActionManager::instance().update(dt);
         if (transition_) updateNodes(transition_->outgoing.get(), dt);
         if (running_) updateNodes(running_.get(), dt);
@@ -143,7 +140,10 @@ void Director::mainLoop(double dt) {
             if (transition_->elapsed >= transition_->request.duration - kTimeEpsilon) finishTransition();
         }
     }
-    lastFrameChanged_ = changed_;
+    // Touches between frames count too: a held button shows its pressed picture.
+    unsigned long long drawnChanges = Node::drawnChanges();
+    lastFrameChanged_ = changed_ || drawnChanges != seenDrawnChanges_;
+    seenDrawnChanges_ = drawnChanges;
     if (drawsEveryFrame_) drawFrame();
     changed_ = false;
     AutoreleasePool::instance().drain();
@@ -178,7 +178,6 @@ void Director::touchBegan(const Touch& touch) {
         ignoredTouches_.push_back(touch.id);
         return;
     }
-    changed_ = true;
     for (Menu* menu : menusTopmostFirst())
         if (menu->claim(touch)) {
             claimedTouches_[touch.id] = RefPtr<Menu>(menu);
@@ -197,7 +196,6 @@ void Director::touchBegan(const Touch& touch) {
 void Director::touchMoved(const Touch& touch) {
     auto it = claimedTouches_.find(touch.id);
     if (it == claimedTouches_.end()) return;
-    changed_ = true;
     it->second->touchMoved(touch);
 }
 
@@ -207,7 +205,6 @@ void Director::touchEnded(const Touch& touch) {
     if (it == claimedTouches_.end()) return;
     RefPtr<Menu> menu = it->second;
     claimedTouches_.erase(it);
-    changed_ = true;
     // A menu button that fires while a change is on its way fires nothing.
     if (isChangingScene()) { menu->touchCancelled(touch); return; }
     RefPtr<Scene> keep = running_;
@@ -237,6 +234,7 @@ void Director::reset() {
     frames_ = 0;
     time_ = 0;
     changed_ = true;
+    seenDrawnChanges_ = Node::drawnChanges();
     renderer_ = nullptr;
     drawsEveryFrame_ = true;
     settled_ = false;

@@ -71,7 +71,8 @@ public:
     void mainLoop(double dt);
     long long frameCount() const { return frames_; }
     double time() const { return time_; }
-    // Whether the last frame changed anything on the screen (for players that sleep when idle).
+    // Whether the last frame changed anything drawn: a node's drawn state (see Node), a scene
+    // change or a transition's progress. An action that changes nothing makes no change.
     bool lastFrameChanged() const { return lastFrameChanged_; }
     void markChanged() { changed_ = true; }
 
@@ -115,6 +116,7 @@ private:
     double time_ = 0;
     bool changed_ = true;
     bool lastFrameChanged_ = true;
+    unsigned long long seenDrawnChanges_ = 0;
     RefPtr<Scene> running_;
     struct Pending { RefPtr<Scene> scene; std::optional<TransitionRequest> transition; };
     std::optional<Pending> pending_;

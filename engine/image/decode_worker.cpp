@@ -91,6 +91,11 @@ std::size_t DecodeWorker::pending() const {
     return queue_.size() + (current_.empty() || currentCancelled_ ? 0 : 1);
 }
 
+void DecodeWorker::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return queue_.empty() && current_.empty(); });
+}
+
 void DecodeWorker::run() {
     lowerThisThreadsPriority();
     std::unique_lock lock(mutex_);

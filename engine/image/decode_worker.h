@@ -39,6 +39,9 @@ class DecodeWorker {
     std::optional<Decoded> take(const std::string& file, bool& decodedHere);
     // Decodes queued or under way.
     std::size_t pending() const;
+    // Waits until nothing is queued or under way. For hosts on a fixed clock (the headless runner),
+    // whose dumps and pictures must not depend on how fast this thread happened to be.
+    void waitUntilIdle();
 
   private:
     DecodeWorker() = default;

@@ -218,6 +218,7 @@ void GlRenderer::invalidateState() {
     quadVertices_ = quadIndices_ = curlVertices_ = curlIndices_ = white_ = 0;
     for (Target& t : targets_) t = Target{};
     blend_ = -1;
+    damage_.forget();
 }
 
 void GlRenderer::reloadShaders() {
@@ -478,6 +479,7 @@ void GlRenderer::drawList(const DrawList& list) {
 }
 
 void GlRenderer::beginScreen() {
+    stats_.redrawnPixels = static_cast<long long>(viewport_.width) * viewport_.height;
     // The whole surface is cleared, so letterbox bars are the clear colour too.
     bindTarget(screenFramebuffer_, surface_);
     glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
@@ -491,9 +493,18 @@ void GlRenderer::drawToScreen(const DrawList& list) {
 }
 
 void GlRenderer::renderFrame(Scene* running, const Transition* transition) {
-    stats_ = FrameStats{};
-    tickBytes_ = 0;
-    ensureReady();
+    planFrame(running, transition, 0);
+    drawPlanned();
+}
+
+void GlRenderer::updateMapping() {
+    Size book = bookSize();
+    damage_.setMapping({viewport_.x, viewport_.y, viewport_.width, viewport_.height},
+                       static_cast<float>(viewport_.width) / book.width, static_cast<float>(viewport_.height) / book.height);
+}
+
+const GlRenderer::FramePlan& GlRenderer::planFrame(Scene* running, const Transition* transition, int bufferAge) {
+    updateMapping();
     double progress = transition ? transition->progress() : 1;
     // At its ends a transition is exactly one of its scenes, drawn directly.
     Scene* whole = running;
@@ -502,14 +513,65 @@ void GlRenderer::renderFrame(Scene* running, const Transition* transition) {
         else if (progress < 1) whole = nullptr;
         else whole = transition->incoming.get();
     }
-    if (whole) {
-        collect(whole, list_);
-        drawToScreen(list_);
-    } else {
-        drawTransition(*transition);
+    PixelRect screen{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+    planned_ = whole;
+    plannedTransition_ = transition;
+    plan_.transition = !whole;
+    if (!whole) {
+        // Both pages move all over the screen; the frame after it starts from nothing known.
+        damage_.forget();
+        plan_.changes = plan_.redraw = DamageRegion::whole(screen);
+        return plan_;
     }
+    list_.setRecordsSpans(true);
+    collect(whole, list_);
+    plan_.changes = damage_.compare(list_);
+    plan_.redraw = damage_.forBufferAge(bufferAge, plan_.changes);
+    return plan_;
+}
+
+void GlRenderer::drawPlanned() {
+    stats_ = FrameStats{};
+    tickBytes_ = 0;
+    ensureReady();
+    if (plan_.transition && plannedTransition_) drawTransition(*plannedTransition_);
+    else if (plan_.redraw.isWhole()) drawToScreen(list_);
+    else drawDamaged(plan_.redraw);
+    damage_.drawn(plan_.changes);
     // What this frame's own pictures left of the budget goes to the pictures of the next screens.
     uploadAheadWithin(uploadBudget_);
+}
+
+void GlRenderer::drawDamaged(const DamageRegion& region) {
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    glClearColor(clear_[0], clear_[1], clear_[2], 1);
+    glEnable(GL_SCISSOR_TEST);
+    const auto& vertices = list_.vertices();
+    for (const PixelRect& rect : region.rects()) {
+        glScissor(rect.x, rect.y, rect.width, rect.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // Only the quads that reach into the rectangle: the rest would be cut away by the scissor.
+        part_.clear();
+        for (const DrawCommand& c : list_.commands())
+            for (std::uint32_t q = c.firstQuad; q < c.firstQuad + c.quadCount; ++q) {
+                const QuadVertex* corner = &vertices[static_cast<std::size_t>(q) * 4];
+                PointBox box{corner[0].x, corner[0].y, corner[0].x, corner[0].y};
+                for (int i = 1; i < 4; ++i) {
+                    box.minX = std::min(box.minX, corner[i].x);
+                    box.minY = std::min(box.minY, corner[i].y);
+                    box.maxX = std::max(box.maxX, corner[i].x);
+                    box.maxY = std::max(box.maxY, corner[i].y);
+                }
+                if (!damage_.toPixels(box).intersects(rect)) continue;
+                const QuadVertex(&quad)[4] = *reinterpret_cast<const QuadVertex(*)[4]>(corner);
+                part_.addQuad(c.texture, c.blend, quad);
+            }
+        drawList(part_);
+        stats_.redrawnPixels += rect.area();
+        ++stats_.damageRects;
+    }
+    glDisable(GL_SCISSOR_TEST);
 }
 
 bool GlRenderer::ensureTarget(Target& target) {

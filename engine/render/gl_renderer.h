@@ -5,6 +5,9 @@
 // ahead, a few rows a frame, once the decode worker has them. Page turns and cross-fades draw both
 // scenes into textures first. Make it with a current GLES2 context, hand it to Director::setRenderer, and after the
 // context was lost call the reload hooks in the order FrameRenderer lists them.
+// A frame can also be drawn in part: planFrame finds what changed since the frame the screen's
+// buffer holds (see DamageTracker), drawPlanned redraws only that, scissored, with only the quads
+// that touch it. Transitions, a new surface or size, and unknown buffers are drawn whole.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 
 #include "engine/director/director.h"
 #include "engine/image/image.h"
+#include "engine/render/damage.h"
 #include "engine/render/page_curl.h"
 #include "engine/scene/draw_list.h"
 
@@ -28,6 +32,8 @@ struct FrameStats {
     int textureChanges = 0;  // how often the texture changes along the drawing order (the first counts)
     int uploads = 0;         // textures that became complete on the GPU
     std::size_t uploadedBytes = 0;  // pixel bytes sent, pictures needed now and ahead
+    long long redrawnPixels = 0;    // pixels of the book's frame drawn again
+    int damageRects = 0;            // scissored rectangles drawn (0: the whole screen)
 };
 
 class GlRenderer : public FrameRenderer {
@@ -46,7 +52,22 @@ public:
     void setScreenFramebuffer(unsigned framebuffer) { screenFramebuffer_ = framebuffer; }
     void setClearColor(float r, float g, float b) { clear_[0] = r; clear_[1] = g; clear_[2] = b; }
 
+    // A whole frame, as planFrame with an unknown buffer and drawPlanned.
     void renderFrame(Scene* running, const Transition* transition) override;
+
+    // What the next frame changes (`changes`, empty when nothing did) and what it redraws
+    // (`redraw`) into a buffer that holds the frame drawn `bufferAge` frames ago (0: unknown).
+    struct FramePlan {
+        DamageRegion changes, redraw;
+        bool transition = false;
+    };
+    const FramePlan& planFrame(Scene* running, const Transition* transition, int bufferAge);
+    // Draws the planned frame into the screen framebuffer; ages count from this frame on.
+    void drawPlanned();
+    // Frames drawn so far (buffer ages are counted in them).
+    long long framesDrawn() const { return damage_.framesDrawn(); }
+    // The next frame is drawn whole (the screen's contents are not the last frame).
+    void forgetScreen() { damage_.forget(); }
     // The batching half of a frame without any GL: the running scene's quads in drawing order.
     static void collect(const Node* root, DrawList& list);
     // The GL half: clears the screen and draws `list` (a frame of its own in the figures).
@@ -99,6 +120,8 @@ private:
     Size bookSize() const;
     void bindTarget(unsigned framebuffer, const Rectangle& area);
     void beginScreen();
+    void updateMapping();
+    void drawDamaged(const DamageRegion& region);
     void drawList(const DrawList& list);
     void drawScene(Scene* scene, Target& target);
     bool ensureTarget(Target& target);
@@ -127,6 +150,11 @@ private:
     int blend_ = -1;               // a BlendMode, kOpaque (blending off), or -1 unknown
     std::size_t uploadBudget_ = kDefaultUploadBudget;
     std::size_t tickBytes_ = 0;    // uploaded since the frame began
+    DamageTracker damage_;
+    FramePlan plan_;
+    Scene* planned_ = nullptr;
+    const Transition* plannedTransition_ = nullptr;
+    DrawList part_;  // the quads that touch one damaged rectangle
 };
 
 }  // namespace eng

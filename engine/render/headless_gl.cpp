@@ -144,6 +144,56 @@ bool HeadlessGl::open(int width, int height) {
     return true;
 }
 
+bool HeadlessGl::setBufferCount(int count) {
+    if (!context_) return false;
+    makeCurrent();
+    destroyRing();
+    bool ok = count <= 1 || makeRing(count);
+    makeCurrent();
+    return ok;
+}
+
+bool HeadlessGl::makeRing(int count) {
+    for (int i = 0; i < count; ++i) {
+        RingBuffer b;
+        glGenTextures(1, &b.texture);
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &b.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, b.texture, 0);
+        ring_.push_back(b);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            logWarning("headless GL: cannot make a ring of " + std::to_string(count) + " buffers");
+            destroyRing();
+            return false;
+        }
+        // A buffer never drawn holds no earlier frame: black, as a fresh swap chain's would be.
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    back_ = 0;
+    return true;
+}
+
+void HeadlessGl::destroyRing() {
+    for (RingBuffer& b : ring_) {
+        glDeleteFramebuffers(1, &b.framebuffer);
+        glDeleteTextures(1, &b.texture);
+    }
+    ring_.clear();
+    back_ = 0;
+}
+
+void HeadlessGl::swapBuffers() {
+    if (ring_.empty()) return;
+    back_ = (back_ + 1) % ring_.size();
+    if (eglGetCurrentContext() == static_cast<EGLContext>(context_)) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer());
+}
+
 bool HeadlessGl::makeSurface(int width, int height) {
     glGenTextures(1, &colorTexture_);
     glBindTexture(GL_TEXTURE_2D, colorTexture_);
@@ -179,6 +229,8 @@ bool HeadlessGl::resize(int width, int height) {
         return false;
     }
     makeCurrent();
+    int buffers = bufferCount();
+    destroyRing();
     bool pbuffer = surface_ != nullptr;
     destroySurface();
     std::string why;
@@ -196,12 +248,14 @@ bool HeadlessGl::resize(int width, int height) {
         logWarning("headless GL: cannot resize the surface to " + std::to_string(width) + "x" + std::to_string(height));
         return false;
     }
-    return true;
+    return buffers <= 1 || makeRing(buffers);
 }
 
 bool HeadlessGl::recreate(int width, int height) {
+    int buffers = bufferCount();
     close();
-    return open(width, height);
+    if (!open(width, height)) return false;
+    return buffers <= 1 || setBufferCount(buffers);
 }
 
 void HeadlessGl::makeCurrent() const {
@@ -209,7 +263,7 @@ void HeadlessGl::makeCurrent() const {
     std::string why;
     EGLSurface draw = surface_ ? static_cast<EGLSurface>(surface_) : EGL_NO_SURFACE;
     eglMakeCurrent(surfacelessDisplay(why), draw, draw, static_cast<EGLContext>(context_));
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer());
 }
 
 void HeadlessGl::release() const {
@@ -217,16 +271,24 @@ void HeadlessGl::release() const {
     eglMakeCurrent(surfacelessDisplay(why), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
-Image HeadlessGl::readPixels() const {
+Image HeadlessGl::readPixels() const { return read(framebuffer()); }
+
+Image HeadlessGl::readFront() const {
+    if (ring_.empty()) return readPixels();
+    return read(ring_[(back_ + ring_.size() - 1) % ring_.size()].framebuffer);
+}
+
+Image HeadlessGl::read(unsigned framebuffer) const {
     Image image;
     image.width = width_;
     image.height = height_;
     image.rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
     if (image.rgba.empty()) return image;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::vector<std::uint8_t> upsideDown(image.rgba.size());
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, upsideDown.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, this->framebuffer());
     const std::size_t row = static_cast<std::size_t>(width_) * 4;
     for (int y = 0; y < height_; ++y)
         std::memcpy(&image.rgba[static_cast<std::size_t>(y) * row],
@@ -239,6 +301,7 @@ void HeadlessGl::close() {
     std::string why;
     EGLDisplay display = surfacelessDisplay(why);
     makeCurrent();
+    destroyRing();
     destroySurface();
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, static_cast<EGLContext>(context_));

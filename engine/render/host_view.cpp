@@ -1,11 +1,50 @@
 #include "engine/render/host_view.h"
 
 #include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
 
 #include "engine/core/log.h"
 
 namespace eng {
+
+namespace {
+
+// EGL_BUFFER_AGE_EXT and EGL_BUFFER_AGE_KHR are the same attribute.
+constexpr EGLint kBufferAge = 0x313D;
+constexpr std::size_t kKeptBuffers = 8;
+
+// What a display offers for drawing in part, looked up once per display.
+struct DisplayFeatures {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    bool bufferAge = false;
+    bool partialUpdate = false;
+    PFNEGLSETDAMAGEREGIONKHRPROC setDamageRegion = nullptr;
+};
+
+const DisplayFeatures& featuresOf(EGLDisplay display) {
+    static DisplayFeatures features;
+    if (features.display == display) return features;
+    features = DisplayFeatures{display};
+    const char* list = eglQueryString(display, EGL_EXTENSIONS);
+    std::istringstream names(list ? list : "");
+    for (std::string name; names >> name;) {
+        if (name == "EGL_EXT_buffer_age") features.bufferAge = true;
+        if (name == "EGL_KHR_partial_update") features.partialUpdate = true;
+    }
+    if (features.partialUpdate)
+        features.setDamageRegion = reinterpret_cast<PFNEGLSETDAMAGEREGIONKHRPROC>(eglGetProcAddress("eglSetDamageRegionKHR"));
+    features.partialUpdate = features.partialUpdate && features.setDamageRegion;
+    // Partial update answers the same age query.
+    features.bufferAge = features.bufferAge || features.partialUpdate;
+    return features;
+}
+
+}  // namespace
 
 HostView::HostView() = default;
 
@@ -22,6 +61,9 @@ void HostView::setBookSize(int width, int height) {
 void HostView::surfaceCreated(int width, int height) {
     surfaceWidth_ = width;
     surfaceHeight_ = height;
+    // A new surface, perhaps a new context whose framebuffer names mean other buffers.
+    wholeNext_ = true;
+    kept_.clear();
     applyLayout();
     // A renderer that exists is brought back by the reload hooks, which the entry runs next.
     if (!renderer_) ensureRenderer();
@@ -30,6 +72,7 @@ void HostView::surfaceCreated(int width, int height) {
 void HostView::surfaceChanged(int width, int height) {
     surfaceWidth_ = width;
     surfaceHeight_ = height;
+    wholeNext_ = true;
     applyLayout();
 }
 
@@ -65,14 +108,85 @@ bool HostView::ensureRenderer() {
 }
 
 void HostView::renderFrame(Scene* running, const Transition* transition) {
-    drew_ = false;
+    drew_ = changedPicture_ = false;
     if (!ensureRenderer()) return;
     // Whatever the host bound is the screen: 0 for a window, its own framebuffer otherwise.
     GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     renderer_->setScreenFramebuffer(static_cast<unsigned>(framebuffer));
-    renderer_->renderFrame(running, transition);
+    int age = bufferAge(static_cast<unsigned>(framebuffer));
+    if (wholeNext_) renderer_->forgetScreen();
+    const GlRenderer::FramePlan& plan = renderer_->planFrame(running, transition, age);
+    // Nothing new to show: a host that may skip presenting keeps the picture it has, and the
+    // frame's time goes to the next screens' pictures, as on an idle tick.
+    if (plan.changes.empty() && skipsUnchanged_) {
+        renderer_->uploadAhead();
+        return;
+    }
+    setDamageRegion(plan.redraw);
+    renderer_->drawPlanned();
+    if (target_) target_->frame = renderer_->framesDrawn();
+    wholeNext_ = false;
     drew_ = true;
+    changedPicture_ = !plan.changes.empty();
+}
+
+int HostView::bufferAge(unsigned framebuffer) {
+    target_ = nullptr;
+    partialUpdate_ = false;
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    bool keeps = false;
+    int age = 0;
+    if (framebuffer != 0) {
+        // The host's own framebuffer object holds whatever was last drawn into it.
+        keeps = true;
+    } else if (display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE) {
+        EGLint largest = -1, value = 0;
+        // Only a pbuffer answers this; pbuffers are never swapped, so they keep their contents.
+        eglQuerySurface(display, surface, EGL_LARGEST_PBUFFER, &largest);
+        const DisplayFeatures& features = featuresOf(display);
+        if (largest != -1) {
+            keeps = true;
+        } else if (features.bufferAge && eglQuerySurface(display, surface, kBufferAge, &value)) {
+            age = value;
+            partialUpdate_ = features.partialUpdate;
+        } else if (eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &value) && value == EGL_BUFFER_PRESERVED) {
+            keeps = true;
+        }
+    }
+    if (keeps) {
+        auto it = std::find_if(kept_.begin(), kept_.end(), [&](const KeptBuffer& k) {
+            return k.surface == surface && k.framebuffer == framebuffer;
+        });
+        if (it == kept_.end()) {
+            if (kept_.size() >= kKeptBuffers)
+                kept_.erase(std::min_element(kept_.begin(), kept_.end(),
+                                             [](const KeptBuffer& a, const KeptBuffer& b) { return a.frame < b.frame; }));
+            kept_.push_back({surface, framebuffer, 0});
+            it = kept_.end() - 1;
+        }
+        target_ = &*it;
+        age = target_->frame > 0 ? static_cast<int>(std::min<long long>(renderer_->framesDrawn() - target_->frame + 1, 1 << 20)) : 0;
+        // Only a host that presents just the changed frames keeps its buffer as the library left
+        // it; one that presents every frame gets every frame whole unless EGL itself says the age.
+        if (!skipsUnchanged_) age = 0;
+    }
+    return wholeNext_ ? 0 : age;
+}
+
+void HostView::setDamageRegion(const DamageRegion& region) {
+    if (!partialUpdate_) return;
+    const DisplayFeatures& features = featuresOf(eglGetCurrentDisplay());
+    std::vector<EGLint> rects;
+    if (region.isWhole()) {
+        // A whole frame clears the bars too.
+        rects = {0, 0, box_.drawableWidth, box_.drawableHeight};
+    } else {
+        for (const PixelRect& r : region.rects()) rects.insert(rects.end(), {r.x, r.y, r.width, r.height});
+    }
+    features.setDamageRegion(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), rects.data(),
+                             static_cast<EGLint>(rects.size() / 4));
 }
 
 void HostView::uploadAhead() {
@@ -86,6 +200,8 @@ void HostView::invalidateState() {
     }
     renderer_->invalidateState();
     context_ = eglGetCurrentContext();
+    wholeNext_ = true;
+    kept_.clear();
 }
 
 void HostView::reloadShaders() {
@@ -109,7 +225,11 @@ void HostView::reset() {
     context_ = nullptr;
     bookWidth_ = bookHeight_ = surfaceWidth_ = surfaceHeight_ = 0;
     box_ = Letterbox{};
-    drew_ = false;
+    drew_ = changedPicture_ = false;
+    wholeNext_ = true;
+    skipsUnchanged_ = false;
+    kept_.clear();
+    target_ = nullptr;
 }
 
 }  // namespace eng

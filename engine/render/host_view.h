@@ -3,11 +3,17 @@
 // The view owns the GLES2 renderer (made on the first surface that has a current context), draws
 // only while a context is current (a host without one has its clock advanced and nothing drawn),
 // letterboxes the book's fixed window size into the surface and maps the host's touch pixels back.
+// Frames are drawn in part where the surface lets the view know what its buffer holds: the EGL
+// buffer age of a window surface (EGL_EXT_buffer_age, with EGL_KHR_partial_update's damage region
+// set before drawing where offered), or, for a host that presents only changed frames, the frame
+// the view itself last drew into a pbuffer, a window that keeps its contents or the host's own
+// framebuffer object. Anything else is drawn whole.
 // It does not make contexts or surfaces, swap buffers or read pixels back: those are the host's.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/director/director.h"
 #include "engine/render/gl_renderer.h"
@@ -33,8 +39,15 @@ public:
     std::optional<Letterbox::Point> toBook(float x, float y, bool clamp) const;
     const Letterbox& letterbox() const { return box_; }
 
-    // Whether the last renderFrame really drew (a context was current).
+    // Whether the last renderFrame really drew (a context was current, and something changed or
+    // unchanged frames are drawn too).
     bool drewLastFrame() const { return drew_; }
+    // Whether that frame showed anything new.
+    bool lastFrameChangedPicture() const { return changedPicture_; }
+    // The next frame is drawn whole (the host asked for the picture again, or a resume).
+    void redrawWholeNext() { wholeNext_ = true; }
+    // A host that may skip presenting: a frame in which nothing changed is not drawn at all.
+    void setSkipsUnchangedFrames(bool on) { skipsUnchanged_ = on; }
     // The renderer, once a context has been current; for tests and benchmarks.
     GlRenderer* renderer() { return renderer_.get(); }
     // Whether any GL context is current on the calling thread.
@@ -56,6 +69,8 @@ public:
 private:
     bool ensureRenderer();
     void applyLayout();
+    int bufferAge(unsigned framebuffer);
+    void setDamageRegion(const DamageRegion& region);
 
     std::unique_ptr<GlRenderer> renderer_;
     void* context_ = nullptr;  // the EGLContext the renderer's GL names belong to
@@ -63,6 +78,18 @@ private:
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
     Letterbox box_;
     bool drew_ = false;
+    bool changedPicture_ = false;
+    bool wholeNext_ = true;
+    bool skipsUnchanged_ = false;
+    // Buffers that keep what was drawn into them, with the frame the view last drew into each.
+    struct KeptBuffer {
+        void* surface = nullptr;  // EGLSurface
+        unsigned framebuffer = 0;
+        long long frame = 0;
+    };
+    std::vector<KeptBuffer> kept_;
+    KeptBuffer* target_ = nullptr;  // this frame's, when it keeps its contents
+    bool partialUpdate_ = false;    // this frame's surface takes a damage region
 };
 
 }  // namespace eng

@@ -19,6 +19,7 @@ Label* Label::create(const std::string& text, const std::string& fontPath, float
 void Label::setText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
+    noteDrawnChange();
     lit_.reset();
     relayout();
 }
@@ -26,6 +27,9 @@ void Label::setText(const std::string& text) {
 void Label::setLit(std::optional<CharRange> range) {
     const int count = static_cast<int>(layout_.chars.size());
     if (range && (range->first < 0 || range->last < range->first || range->last >= count)) range.reset();
+    bool same = range.has_value() == lit_.has_value() &&
+                (!range || (range->first == lit_->first && range->last == lit_->last));
+    if (!same) noteDrawnChange();
     lit_ = range;
 }
 

@@ -35,13 +35,19 @@ public:
     const std::string& fontPath() const { return fontPath_; }
     float fontSize() const { return fontSize_; }
     Color3 color() const { return color_; }
-    void setColor(Color3 color) { color_ = color; }
+    void setColor(Color3 color) {
+        if (color.r != color_.r || color.g != color_.g || color.b != color_.b) noteDrawnChange();
+        color_ = color;
+    }
     // Nothing lit, or a range of the text; a range that does not fit the text lights nothing.
     // Setting a new text clears it.
     void setLit(std::optional<CharRange> range);
     const std::optional<CharRange>& lit() const { return lit_; }
     Color3 litColor() const { return litColor_; }
-    void setLitColor(Color3 color) { litColor_ = color; }
+    void setLitColor(Color3 color) {
+        if (color.r != litColor_.r || color.g != litColor_.g || color.b != litColor_.b) noteDrawnChange();
+        litColor_ = color;
+    }
     void draw(DrawList& list, const Affine& world) const override;
 
 private:

@@ -27,7 +27,10 @@ public:
     std::string typeName() const override { return "MenuItemImage"; }
     const std::string& pressedPicturePath() const;
     bool isSelected() const { return selected_; }
-    void setSelected(bool selected) { selected_ = selected; }
+    void setSelected(bool selected) {
+        if (selected != selected_) noteDrawnChange();
+        selected_ = selected;
+    }
     void activate();
     void draw(DrawList& list, const Affine& world) const override;
 

@@ -10,11 +10,12 @@ namespace eng {
 
 namespace {
 unsigned long long nextArrival = 1;
+unsigned long long nextSerial = 1;
 }
 
 Node* Node::create() { return static_cast<Node*>((new Node())->autorelease()); }
 
-Node::Node() = default;
+Node::Node() : serial_(nextSerial++) {}
 
 Node::~Node() {
     ActionManager::instance().removeAllActionsFrom(this);
@@ -24,7 +25,11 @@ Node::~Node() {
     }
 }
 
-void Node::setOpacity(float opacity) { opacity_ = std::clamp(opacity, 0.0f, 255.0f); }
+void Node::setOpacity(float opacity) {
+    float clamped = std::clamp(opacity, 0.0f, 255.0f);
+    if (clamped != opacity_) noteDrawnChange();
+    opacity_ = clamped;
+}
 
 Affine Node::nodeToParentTransform() const {
     float h = degreesToRadians(static_cast<float>(rotationH_));
@@ -64,6 +69,7 @@ void Node::addChild(Node* child, int zOrder) {
     child->arrival_ = nextArrival++;
     children_.push_back(child);
     childrenSorted_ = false;
+    noteDrawnChange();
     if (running_) child->onEnter();
 }
 
@@ -78,6 +84,7 @@ void Node::removeFromParent() {
     auto it = std::find(p->children_.begin(), p->children_.end(), this);
     if (it == p->children_.end()) return;
     p->children_.erase(it);
+    p->noteDrawnChange();
     if (running_) onExit();
     parent_ = nullptr;
     release();
@@ -86,6 +93,7 @@ void Node::removeFromParent() {
 void Node::removeAllChildren() {
     std::vector<Node*> old;
     old.swap(children_);
+    if (!old.empty()) noteDrawnChange();
     for (Node* child : old) {
         if (child->running_) child->onExit();
         child->parent_ = nullptr;
@@ -139,7 +147,9 @@ void Node::visit(DrawList& list, const Affine& parentToWorld) const {
     const auto& kids = children();
     size_t i = 0;
     for (; i < kids.size() && kids[i]->zOrder_ < 0; ++i) kids[i]->visit(list, world);
+    std::size_t first = list.quadCount();
     draw(list, world);
+    list.addSpan(serial_, first);
     for (; i < kids.size(); ++i) kids[i]->visit(list, world);
 }
 

@@ -5,6 +5,10 @@
 // Transform into the parent's space, with a = anchor × contentSize and angles clockwise in degrees
 // (h turns the picture's horizontal axis, v its vertical axis; a plain rotation sets both):
 //   p' = position + (p.x − a.x)·sx·(cos h, −sin h) + (p.y − a.y)·sy·(sin v, cos v)
+//
+// Change tracking: every setter that really changes how a running node draws counts one drawn
+// change (a move by (0, 0) or a fade already at its target counts none), so the director knows
+// after an update whether a frame is needed at all. Which pixels changed is the renderer's to find.
 #pragma once
 
 #include <string>
@@ -30,32 +34,67 @@ public:
     void setTag(int tag) { tag_ = tag; }
 
     Vec2 anchorPoint() const { return anchor_; }
-    void setAnchorPoint(Vec2 anchor) { anchor_ = anchor; }
+    void setAnchorPoint(Vec2 anchor) {
+        if (anchor.x != anchor_.x || anchor.y != anchor_.y) noteDrawnChange();
+        anchor_ = anchor;
+    }
     Vec2 position() const { return {static_cast<float>(posX_), static_cast<float>(posY_)}; }
-    void setPosition(Vec2 position) { posX_ = position.x; posY_ = position.y; }
-    void setPosition(float x, float y) { posX_ = x; posY_ = y; }
+    void setPosition(Vec2 position) { setPosition(position.x, position.y); }
+    void setPosition(float x, float y) {
+        if (posX_ != x || posY_ != y) noteDrawnChange();
+        posX_ = x;
+        posY_ = y;
+    }
     // Moves kept in double precision, so actions that move a node forever never drift.
-    void moveBy(double dx, double dy) { posX_ += dx; posY_ += dy; }
+    void moveBy(double dx, double dy) {
+        if (dx != 0 || dy != 0) noteDrawnChange();
+        posX_ += dx;
+        posY_ += dy;
+    }
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
     // The uniform scale; meaningful when both axes agree.
     float scale() const { return scaleX_; }
-    void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScaleX(float s) { scaleX_ = s; }
-    void setScaleY(float s) { scaleY_ = s; }
+    void setScale(float s) {
+        setScaleX(s);
+        setScaleY(s);
+    }
+    void setScaleX(float s) {
+        if (s != scaleX_) noteDrawnChange();
+        scaleX_ = s;
+    }
+    void setScaleY(float s) {
+        if (s != scaleY_) noteDrawnChange();
+        scaleY_ = s;
+    }
     float rotationH() const { return static_cast<float>(rotationH_); }
     float rotationV() const { return static_cast<float>(rotationV_); }
     double exactRotationH() const { return rotationH_; }
     double exactRotationV() const { return rotationV_; }
-    void setRotation(double degrees) { rotationH_ = rotationV_ = degrees; }
-    void setRotationH(double degrees) { rotationH_ = degrees; }
-    void setRotationV(double degrees) { rotationV_ = degrees; }
+    void setRotation(double degrees) {
+        setRotationH(degrees);
+        setRotationV(degrees);
+    }
+    void setRotationH(double degrees) {
+        if (degrees != rotationH_) noteDrawnChange();
+        rotationH_ = degrees;
+    }
+    void setRotationV(double degrees) {
+        if (degrees != rotationV_) noteDrawnChange();
+        rotationV_ = degrees;
+    }
     float opacity() const { return opacity_; }
     void setOpacity(float opacity);
     bool isVisible() const { return visible_; }
-    void setVisible(bool visible) { visible_ = visible; }
+    void setVisible(bool visible) {
+        if (visible != visible_) noteDrawnChange();
+        visible_ = visible;
+    }
     Size contentSize() const { return contentSize_; }
-    void setContentSize(Size size) { contentSize_ = size; }
+    void setContentSize(Size size) {
+        if (size.width != contentSize_.width || size.height != contentSize_.height) noteDrawnChange();
+        contentSize_ = size;
+    }
 
     Affine nodeToParentTransform() const;
     Affine nodeToWorldTransform() const;
@@ -89,10 +128,19 @@ public:
     void visit(DrawList& list, const Affine& parentToWorld) const;
     virtual void draw(DrawList&, const Affine&) const {}
 
+    // Drawn changes of running nodes so far in this process; unchanged means no frame is needed.
+    static unsigned long long drawnChanges() { return drawnChanges_; }
+    // Names this node for its whole life (addresses come back after a node is freed).
+    unsigned long long serial() const { return serial_; }
+
 protected:
     Node();
     ~Node() override;
     void setWantsUpdate(bool on) { wantsUpdate_ = on; }
+    // For subclasses' own drawn state (a picture, a text, a colour, particles).
+    void noteDrawnChange() const {
+        if (running_) ++drawnChanges_;
+    }
 
 private:
     void sortChildren() const;
@@ -113,6 +161,8 @@ private:
     mutable bool childrenSorted_ = true;
     bool running_ = false;
     bool wantsUpdate_ = false;
+    unsigned long long serial_;
+    static inline unsigned long long drawnChanges_ = 0;
 };
 
 }  // namespace eng

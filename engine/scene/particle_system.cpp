@@ -65,7 +65,10 @@ std::string ParticleSystem::typeName() const {
     return preset_ == Preset::Smoke ? "ParticleSmoke" : "ParticleFireworks";
 }
 
-void ParticleSystem::setTexture(Texture* texture) { texture_ = RefPtr<Texture>(texture); }
+void ParticleSystem::setTexture(Texture* texture) {
+    if (texture != texture_.get()) noteDrawnChange();
+    texture_ = RefPtr<Texture>(texture);
+}
 
 bool ParticleSystem::isEmitting() const { return settings_.duration < 0 || elapsed_ < settings_.duration; }
 
@@ -92,6 +95,8 @@ void ParticleSystem::emitOne() {
 
 void ParticleSystem::update(float dt) {
     bool emitting = isEmitting();
+    // Living particles move every frame; an emitter with none draws nothing until it emits one.
+    if (!particles_.empty()) noteDrawnChange();
     elapsed_ += dt;
     for (Particle& p : particles_) {
         p.age += dt;
@@ -106,6 +111,7 @@ void ParticleSystem::update(float dt) {
         toEmit_ -= 1;
         if (static_cast<int>(particles_.size()) < settings_.maxParticles) emitOne();
     }
+    if (!particles_.empty()) noteDrawnChange();
 }
 
 void ParticleSystem::draw(DrawList& list, const Affine& world) const {

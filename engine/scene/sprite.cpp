@@ -17,6 +17,7 @@ Sprite* Sprite::createWithTexture(Texture* texture) {
 }
 
 void Sprite::setTexture(Texture* texture) {
+    if (texture != texture_.get()) noteDrawnChange();
     texture_ = RefPtr<Texture>(texture);
     setContentSize(texture ? texture->size() : Size());
 }

@@ -138,12 +138,22 @@ KeyValueStore& KeyValueStore::instance() {
     return store;
 }
 
+namespace {
+std::string& applicationFolder() {
+    static std::string folder = "app";
+    return folder;
+}
+}  // namespace
+
+void KeyValueStore::setApplicationFolder(const std::string& folder) { applicationFolder() = folder; }
+
 std::string KeyValueStore::defaultPath() {
+    const std::string tail = "/" + applicationFolder() + "/store.json";
     const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (isAbsolute(dataHome)) return std::string(dataHome) + "/talvorinda/store.json";
+    if (isAbsolute(dataHome)) return std::string(dataHome) + tail;
     // With no home at all, the working directory is the only place left.
     const std::string home = homeDirectory();
-    return (home.empty() ? "" : home + "/") + ".local/share/talvorinda/store.json";
+    return (home.empty() ? "" : home + "/") + ".local/share" + tail;
 }
 
 KeyValueStore::KeyValueStore(std::string file) : path_(std::move(file)) {}

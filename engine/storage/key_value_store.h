@@ -16,9 +16,10 @@ public:
     // The store the book uses. Tests and tools may open their own on any file.
     static KeyValueStore& instance();
 
-    // $XDG_DATA_HOME/talvorinda/store.json, or ~/.local/share/talvorinda/store.json when
-    // XDG_DATA_HOME is unset or not absolute.
+    // $XDG_DATA_HOME/<folder>/store.json, or ~/.local/share/<folder>/store.json when
+    // XDG_DATA_HOME is unset or not absolute; the application names the folder at start.
     static std::string defaultPath();
+    static void setApplicationFolder(const std::string& folder);
 
     explicit KeyValueStore(std::string file = defaultPath());
     KeyValueStore(const KeyValueStore&) = delete;

@@ -299,6 +299,7 @@ TEST(StoreDefaultPath, FollowsXdgDataHomeOnlyWhenAbsolute) {
     const auto oldXdg = saved("XDG_DATA_HOME");
     const auto oldHome = saved("HOME");
     setenv("HOME", "/home/reader", 1);
+    KeyValueStore::setApplicationFolder("talvorinda");
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
         {"/data", "/data/talvorinda/store.json"},
         {"relative/data", "/home/reader/.local/share/talvorinda/store.json"},

@@ -185,7 +185,8 @@ namespace pixels {
 namespace {
 
 // The window player draws a frame only when the director says the last one changed: a still
-// screen costs one frame, a moving one a frame each step until it stops, a touch one more.
+// screen costs one frame, a moving one a frame each step until it stops, a touch that reaches
+// nothing none.
 TEST_F(PixelTest, IdleScreenDrawsNoNewFrames) {
     eng::Director& director = eng::Director::instance();
     director.setRenderer(renderer_.get());
@@ -211,7 +212,7 @@ TEST_F(PixelTest, IdleScreenDrawsNoNewFrames) {
     EXPECT_GE(moving, 30);
     EXPECT_LE(moving, 32);
     director.touchBegan({1, {5, 5}});
-    EXPECT_EQ(framesDrawn(60), 1);
+    EXPECT_EQ(framesDrawn(60), 0);
 }
 
 }  // namespace

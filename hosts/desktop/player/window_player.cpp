@@ -10,6 +10,7 @@
 #include <string>
 
 #include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
 #include "app/talvorinda.h"
@@ -100,7 +101,23 @@ bool WindowPlayer::open() {
     }
     SDL_GL_MakeCurrent(window_, context_);
     SDL_GL_SetSwapInterval(1);
+    keepContentsOnSwap();
     return true;
+}
+
+// The library redraws only what changed when it knows what the window's buffer holds. With EGL's
+// buffer age it knows by itself; without it (Mesa under X draws into buffers that do not keep
+// their contents) the player asks EGL to keep them across swaps, so the last frame is still there.
+// Under GLX, or where EGL refuses, every changed frame is drawn whole.
+void WindowPlayer::keepContentsOnSwap() {
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    if (eglGetCurrentContext() == EGL_NO_CONTEXT || display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return;
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    std::string list = extensions ? std::string(" ") + extensions + " " : "";
+    if (list.find(" EGL_EXT_buffer_age ") != std::string::npos || list.find(" EGL_KHR_partial_update ") != std::string::npos)
+        return;
+    eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
 }
 
 void WindowPlayer::close() {
@@ -189,6 +206,7 @@ void WindowPlayer::relayout() {
 void WindowPlayer::present() {
     if (screenshot_) saveScreenshot();
     SDL_GL_SwapWindow(window_);
+    eng::EventLog::instance().record("frame.presented");
     redraw_ = screenshot_ = false;
 }
 

@@ -3,7 +3,7 @@
 // the window's context and the player swaps; the player's sound device pulls the library's mix.
 // The book's size is fixed at start; the window may be resized or made full screen and the library
 // letterboxes the book into it. Only changed frames are drawn and presented, so an idle page costs
-// next to nothing.
+// next to nothing, and of those only the changed parts where the window's buffer allows.
 //   mouse, touch screen: touches (ids kept)     Left / Right: the arrows    Escape / Home: home
 //   F11: full screen                            F12: a screenshot PNG in the current folder (never overwritten)
 //   an outside link or the interstitial, which a phone's activity would show: a note in the title
@@ -49,6 +49,7 @@ private:
     void setBackground(bool background);
     void cancelTouches();
     void saveScreenshot();
+    void keepContentsOnSwap();
     void watchHostCalls();
     void clearNote();
 

@@ -2,6 +2,7 @@
 
 #include "app/talvorinda.h"
 #include "engine/director/director.h"
+#include "engine/image/decode_worker.h"
 #include "engine/render/host_view.h"
 
 namespace talvorinda::runner {
@@ -28,6 +29,8 @@ void HeadlessScreen::recreate(int width, int height) {
 }
 
 eng::Image HeadlessScreen::frame() {
+    // What goes up ahead of need then does not depend on how far the picture worker got.
+    eng::DecodeWorker::instance().waitUntilIdle();
     gl_->makeCurrent();
     talvorinda_draw();
     eng::Image image = gl_->readPixels();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/talvorinda.h"
+#include "engine/image/decode_worker.h"
 #include "engine/director/director.h"
 #include "hosts/desktop/script/scene_dump.h"
 #include "app/screen_registry.h"
@@ -67,7 +68,11 @@ void Session::surface(int width, int height) {
     if (surface_) surface_->release();
 }
 
-nlohmann::json Session::dump() const { return dumpScreen(); }
+// On the fixed clock a dump must not depend on how far the picture worker happened to get.
+nlohmann::json Session::dump() const {
+    eng::DecodeWorker::instance().waitUntilIdle();
+    return dumpScreen();
+}
 
 const std::vector<nlohmann::json>& Session::events() const {
     static const std::vector<nlohmann::json> none;
