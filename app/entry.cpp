@@ -43,7 +43,7 @@ Library& library() {
 
 // Hosts report surface pixels from the top; the book works in its own points from the bottom.
 std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
-    std::optional<eng::Letterbox::Point> p = library().view.toBook(x, y, clamp);
+    std::optional<eng::Letterbox::Point> p = library().view.toContent(x, y, clamp);
     if (!p) return std::nullopt;
     return eng::Touch{id, {p->x, eng::Director::instance().winSize().height - p->y}};
 }
@@ -92,7 +92,7 @@ void talvorinda_surface_created(int width, int height) {
     if (!director.hasView()) {
         configureEngine();
         eng::GLView::shared().setFrameSize(static_cast<float>(width), static_cast<float>(height));
-        lib.view.setBookSize(width, height);
+        lib.view.setWindowSize(width, height);
         lib.view.surfaceCreated(width, height);
         director.setRenderer(&lib.view);
         // Frames are drawn here, after the sound's share of the frame, not inside the director.

@@ -1,5 +1,5 @@
 // The engine's sound: a music channel for one narration at a time and an effect channel for short
-// sounds that may overlap, both playing MP3 assets by their book path ("mfx/en/1.mp3"). Every call
+// sounds that may overlap, both playing MP3 assets by their asset path ("mfx/en/1.mp3"). Every call
 // is recorded in the event log; a missing or corrupt file is logged once and stays silent.
 // It opens no device: the host pulls the mix (`render`) on its own audio thread. Until a host
 // pulls, sound plays on simulated time, so headless runs and tests see sounds start and end on

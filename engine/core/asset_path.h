@@ -1,4 +1,4 @@
-// The asset root and the resolution of book paths ("menu/fondo.png") below it. Paths that would
+// The asset root and the resolution of asset paths ("menu/fondo.png") below it. Paths that would
 // climb out of the root (absolute, or with a ".." part) are refused.
 #pragma once
 

@@ -27,7 +27,7 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
-// The box of some quads in the book's points, lower left to upper right.
+// The box of some quads in the window's points, lower left to upper right.
 struct PointBox {
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool operator==(const PointBox&) const = default;
@@ -67,7 +67,7 @@ class DamageTracker {
     // How many frames back a buffer may be and still be drawn in part.
     static constexpr std::size_t kHistory = 4;
 
-    // Where the book's points land: pixel = origin + point × scale, inside `screen`.
+    // Where the window's points land: pixel = origin + point × scale, inside `screen`.
     void setMapping(PixelRect screen, float scaleX, float scaleY);
     // This frame's changes against the last compared frame, in screen pixels; the list must have
     // recorded its spans. After forget() (or on the first frame) the whole screen.

@@ -203,11 +203,11 @@ void GlRenderer::setViewport(int x, int y, int width, int height) {
     viewportSet_ = true;
 }
 
-Size GlRenderer::bookSize() const {
-    Size book = Director::instance().winSize();
-    if (book.width <= 0 || book.height <= 0)
-        book = Size(static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
-    return book;
+Size GlRenderer::windowSize() const {
+    Size window = Director::instance().winSize();
+    if (window.width <= 0 || window.height <= 0)
+        window = Size(static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+    return window;
 }
 
 void GlRenderer::invalidateState() {
@@ -383,8 +383,8 @@ void GlRenderer::uploadAheadWithin(std::size_t budget) {
 
 void GlRenderer::useProgram(const Program& program) {
     glUseProgram(program.name);
-    Size book = bookSize();
-    glUniform4f(program.projection, 2 / book.width, 2 / book.height, -1, -1);
+    Size window = windowSize();
+    glUniform4f(program.projection, 2 / window.width, 2 / window.height, -1, -1);
 }
 
 void GlRenderer::setBlend(BlendMode mode, bool opaque) {
@@ -498,9 +498,9 @@ void GlRenderer::renderFrame(Scene* running, const Transition* transition) {
 }
 
 void GlRenderer::updateMapping() {
-    Size book = bookSize();
+    Size window = windowSize();
     damage_.setMapping({viewport_.x, viewport_.y, viewport_.width, viewport_.height},
-                       static_cast<float>(viewport_.width) / book.width, static_cast<float>(viewport_.height) / book.height);
+                       static_cast<float>(viewport_.width) / window.width, static_cast<float>(viewport_.height) / window.height);
 }
 
 const GlRenderer::FramePlan& GlRenderer::planFrame(Scene* running, const Transition* transition, int bufferAge) {
@@ -633,13 +633,13 @@ void GlRenderer::drawTransition(const Transition& transition) {
 }
 
 void GlRenderer::drawFullPage(unsigned texture, float fade) {
-    Size book = bookSize();
+    Size window = windowSize();
     auto a = static_cast<std::uint8_t>(std::lround(std::clamp(fade, 0.0f, 1.0f) * 255));
     // Offscreen textures have their first row at the bottom.
     QuadVertex quad[4] = {{0, 0, 0, 0, a, a, a, a},
-                          {book.width, 0, 1, 0, a, a, a, a},
-                          {0, book.height, 0, 1, a, a, a, a},
-                          {book.width, book.height, 1, 1, a, a, a, a}};
+                          {window.width, 0, 1, 0, a, a, a, a},
+                          {0, window.height, 0, 1, a, a, a, a},
+                          {window.width, window.height, 1, 1, a, a, a, a}};
     drawQuads(texture, quad, 1);
 }
 
@@ -657,7 +657,7 @@ void GlRenderer::drawQuads(unsigned texture, const QuadVertex* quads, std::size_
 }
 
 void GlRenderer::drawCurl(unsigned texture, double progress) {
-    curlMesh_.build(progress, bookSize());
+    curlMesh_.build(progress, windowSize());
     drawQuads(white_, curlMesh_.shadow().data(), curlMesh_.shadow().size() / 4);
     const auto& vertices = curlMesh_.vertices();
     const auto& indices = curlMesh_.indices();

@@ -32,7 +32,7 @@ struct FrameStats {
     int textureChanges = 0;  // how often the texture changes along the drawing order (the first counts)
     int uploads = 0;         // textures that became complete on the GPU
     std::size_t uploadedBytes = 0;  // pixel bytes sent, pictures needed now and ahead
-    long long redrawnPixels = 0;    // pixels of the book's frame drawn again
+    long long redrawnPixels = 0;    // pixels of the window's frame drawn again
     int damageRects = 0;            // scissored rectangles drawn (0: the whole screen)
 };
 
@@ -44,9 +44,9 @@ public:
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    // The drawing surface in pixels; the book fills it unless a viewport is set.
+    // The drawing surface in pixels; the window's picture fills it unless a viewport is set.
     void setSurfaceSize(int width, int height);
-    // Where in the surface the book's frame goes (a letterbox), in pixels from the lower left.
+    // Where in the surface the window's picture goes (a letterbox), in pixels from the lower left.
     void setViewport(int x, int y, int width, int height);
     // The framebuffer that stands for the screen: 0 for a window or pbuffer.
     void setScreenFramebuffer(unsigned framebuffer) { screenFramebuffer_ = framebuffer; }
@@ -117,7 +117,7 @@ private:
     // Sends the next rows of the picture, whole rows up to `budget` bytes; true once it is complete.
     bool sendRows(Texture& texture, std::size_t budget);
     void uploadAheadWithin(std::size_t budget);
-    Size bookSize() const;
+    Size windowSize() const;
     void bindTarget(unsigned framebuffer, const Rectangle& area);
     void beginScreen();
     void updateMapping();

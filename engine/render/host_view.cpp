@@ -52,9 +52,9 @@ HostView::~HostView() { reset(); }
 
 bool HostView::contextCurrent() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
 
-void HostView::setBookSize(int width, int height) {
-    bookWidth_ = width;
-    bookHeight_ = height;
+void HostView::setWindowSize(int width, int height) {
+    windowWidth_ = width;
+    windowHeight_ = height;
     applyLayout();
 }
 
@@ -77,7 +77,7 @@ void HostView::surfaceChanged(int width, int height) {
 }
 
 void HostView::applyLayout() {
-    int bw = bookWidth_ > 0 ? bookWidth_ : surfaceWidth_, bh = bookHeight_ > 0 ? bookHeight_ : surfaceHeight_;
+    int bw = windowWidth_ > 0 ? windowWidth_ : surfaceWidth_, bh = windowHeight_ > 0 ? windowHeight_ : surfaceHeight_;
     int sw = surfaceWidth_ > 0 ? surfaceWidth_ : bw, sh = surfaceHeight_ > 0 ? surfaceHeight_ : bh;
     box_ = Letterbox::fit(bw, bh, sw, sh);
     if (!renderer_) return;
@@ -85,8 +85,8 @@ void HostView::applyLayout() {
     renderer_->setViewport(box_.x, box_.y, box_.width, box_.height);
 }
 
-std::optional<Letterbox::Point> HostView::toBook(float x, float y, bool clamp) const {
-    return box_.toBook(x, y, clamp);
+std::optional<Letterbox::Point> HostView::toContent(float x, float y, bool clamp) const {
+    return box_.toContent(x, y, clamp);
 }
 
 bool HostView::ensureRenderer() {
@@ -223,7 +223,7 @@ void HostView::reset() {
     if (renderer_ && eglGetCurrentContext() != context_) renderer_->invalidateState();
     renderer_.reset();
     context_ = nullptr;
-    bookWidth_ = bookHeight_ = surfaceWidth_ = surfaceHeight_ = 0;
+    windowWidth_ = windowHeight_ = surfaceWidth_ = surfaceHeight_ = 0;
     box_ = Letterbox{};
     drew_ = changedPicture_ = false;
     wholeNext_ = true;

@@ -2,7 +2,7 @@
 // has made current on the drawing thread, and the framebuffer bound there when a frame is drawn.
 // The view owns the GLES2 renderer (made on the first surface that has a current context), draws
 // only while a context is current (a host without one has its clock advanced and nothing drawn),
-// letterboxes the book's fixed window size into the surface and maps the host's touch pixels back.
+// letterboxes the fixed window size into the surface and maps the host's touch pixels back.
 // Frames are drawn in part where the surface lets the view know what its buffer holds: the EGL
 // buffer age of a window surface (EGL_EXT_buffer_age, with EGL_KHR_partial_update's damage region
 // set before drawing where offered), or, for a host that presents only changed frames, the frame
@@ -26,17 +26,17 @@ public:
     HostView();
     ~HostView() override;
 
-    // The book's window size, fixed at the first surface.
-    void setBookSize(int width, int height);
+    // The window size, fixed at the first surface.
+    void setWindowSize(int width, int height);
     // A drawing surface exists (again) with this size in pixels; makes the renderer if a context
     // is current and there is none yet.
     void surfaceCreated(int width, int height);
-    // The surface now has this size; the book keeps its size, scaled to fit and centred.
+    // The surface now has this size; the window keeps its size, scaled to fit and centred.
     void surfaceChanged(int width, int height);
 
-    // Book pixels (origin upper left) under a surface pixel (origin upper left); nothing on a bar
-    // unless `clamp` (a touch already under way stays in the book).
-    std::optional<Letterbox::Point> toBook(float x, float y, bool clamp) const;
+    // Window pixels (origin upper left) under a surface pixel (origin upper left); nothing on a bar
+    // unless `clamp` (a touch already under way stays in the window).
+    std::optional<Letterbox::Point> toContent(float x, float y, bool clamp) const;
     const Letterbox& letterbox() const { return box_; }
 
     // Whether the last renderFrame really drew (a context was current, and something changed or
@@ -74,7 +74,7 @@ private:
 
     std::unique_ptr<GlRenderer> renderer_;
     void* context_ = nullptr;  // the EGLContext the renderer's GL names belong to
-    int bookWidth_ = 0, bookHeight_ = 0;
+    int windowWidth_ = 0, windowHeight_ = 0;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
     Letterbox box_;
     bool drew_ = false;

@@ -13,7 +13,7 @@ namespace eng {
 
 class KeyValueStore {
 public:
-    // The store the book uses. Tests and tools may open their own on any file.
+    // The application's store. Tests and tools may open their own on any file.
     static KeyValueStore& instance();
 
     // $XDG_DATA_HOME/<folder>/store.json, or ~/.local/share/<folder>/store.json when

@@ -33,7 +33,7 @@ TEST(Letterbox, FitsCentredAndMapsTouchesBack) {
         EXPECT_EQ(box.y, c.y) << c.name;
         EXPECT_EQ(box.width, c.w) << c.name;
         EXPECT_EQ(box.height, c.h) << c.name;
-        auto p = box.toBook(c.touchX, c.touchY);
+        auto p = box.toContent(c.touchX, c.touchY);
         ASSERT_EQ(p.has_value(), c.lands) << c.name;
         if (!p) continue;
         EXPECT_NEAR(p->x, c.bookX, 0.01) << c.name;
@@ -43,7 +43,7 @@ TEST(Letterbox, FitsCentredAndMapsTouchesBack) {
 
 TEST(Letterbox, TouchUnderWayIsKeptInsideTheBook) {
     Letterbox box = Letterbox::fit(640, 400, 1000, 400);
-    auto p = box.toBook(50, 500, true);
+    auto p = box.toContent(50, 500, true);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->x, 0);
     EXPECT_EQ(p->y, 400);
