@@ -27,7 +27,8 @@ for h in "${harnesses[@]}"; do
   [ -d "fuzz/corpus/$h" ] || { echo "fuzz.sh: no harness '$h' (${all_harnesses[*]})" >&2; exit 2; }
 done
 
-tools/setup.sh
+# The fuzz build is a full one with its tests, and clang: the test set has both.
+tools/setup.sh test
 build=${FUZZ_BUILD:-build-fuzz}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DTALVORINDA_FUZZ=ON -DTALVORINDA_BENCH=OFF >/dev/null

@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# Reads the book: builds what is needed and opens it in a window. On a machine without a display
-# it says so and renders every screen headless instead, printing where the pictures are.
+# Reads the book: installs what reading needs, builds the player and the runner, and opens the book
+# in a window. Whenever no window can open here (no display, a display that is not there, no GLES2)
+# it renders every screen headless instead and prints where the pictures are.
+#   tools/read-book.sh [player options]      see build/bin/talvorinda --help
+#   TALVORINDA_BUILD=DIR   the build folder (default build; one already set up keeps its settings)
+#   TALVORINDA_PAGES=DIR   where the headless pictures go (default out/pages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=${TALVORINDA_BUILD:-build}
+pages=${TALVORINDA_PAGES:-out/pages}
 tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target talvorinda-run talvorinda_player
-
-if [ -x build/bin/talvorinda ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
-  exec build/bin/talvorinda "$@"
+# A new folder builds no tests, so reading needs no test tools; tools/test.sh turns them on.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORINDA_TESTS=OFF -DTALVORINDA_BENCH=OFF >/dev/null
 fi
-echo "No display here: rendering every screen headless instead."
-if build/bin/talvorinda-run --help | grep -q -- --pages; then
-  build/bin/talvorinda-run --pages out/pages
-  echo "Pages and contact sheets are in out/pages/"
+cmake --build "$build" -j "$(nproc)" --target talvorinda-run talvorinda_player
+
+# The player exits 1, having said why in one line, exactly when no window can open here.
+status=1
+if [ -x "$build/bin/talvorinda" ]; then
+  status=0
+  "$build/bin/talvorinda" "$@" || status=$?
+fi
+[ "$status" = 1 ] || exit "$status"
+echo "No window here: rendering every screen headless instead."
+if "$build/bin/talvorinda-run" --help | grep -q -- --pages; then
+  "$build/bin/talvorinda-run" --pages "$pages"
+  echo "Pages and contact sheets are in $pages/"
 else
-  build/bin/talvorinda-run -e 'frames 1; dump'
+  "$build/bin/talvorinda-run" -e 'frames 1; dump'
 fi

@@ -1,37 +1,50 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs. Safe to run again: it installs only what is missing.
-#   tools/setup.sh            build, run and test
+#   tools/setup.sh            what reading the book needs: build the library, the player and the runner
+#   tools/setup.sh test       also what the tests and benchmarks need (tools/test.sh asks for it)
 #   tools/setup.sh art        also the SVG renderer for art/render.sh
 #   tools/setup.sh voices     also the speech tools for tools/narrate.py
 #   tools/setup.sh arm64      also the arm64 cross compiler, qemu and the arm64 libraries (tools/arm64-check.sh)
+#   tools/setup.sh --list ... prints the packages of those sets, one a line, and installs nothing
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libasound2-dev      # the player quiets ALSA's own messages
   libfreetype-dev libpng-dev libmpg123-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  default-jdk-headless
-  xvfb xdotool xauth
-  python3
-  sox lame            # the tests make their MP3 fixtures with these
-  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev   # the runner's --video
-  clang libclang-rt-dev   # the fuzz harnesses: clang's libFuzzer and sanitizers (tools/fuzz.sh)
+  android-libnativehelper-dev   # jni.h without a JDK
+  # the runner's --video; the runner is built for reading too (it renders the pages when no window opens)
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
+list=0
 for extra in "$@"; do
   case "$extra" in
+    --list) list=1 ;;
+    test) packages+=(
+            libgtest-dev libgmock-dev libbenchmark-dev
+            default-jdk-headless      # the JVM host test
+            xvfb xdotool xauth        # the window player under a virtual display
+            python3
+            sox lame                  # the tests make their MP3 fixtures with these
+            clang libclang-rt-dev     # the fuzz harnesses: clang's libFuzzer and sanitizers (tools/fuzz.sh)
+          ) ;;
     art) packages+=(librsvg2-bin fonts-sil-andika) ;;
-    voices) packages+=(festival festvox-us-slt-hts espeak-ng libsox-fmt-mp3) ;;
+    voices) packages+=(festival festvox-us-slt-hts espeak-ng sox libsox-fmt-mp3 lame python3) ;;
     # Mesa's arm64 drivers let the cross-built runner draw under qemu as the x86-64 one does.
     arm64) packages+=(g++-aarch64-linux-gnu qemu-user
                       libpng-dev:arm64 libfreetype-dev:arm64 libmpg123-dev:arm64
                       libegl-dev:arm64 libgles-dev:arm64 libegl-mesa0:arm64 libgl1-mesa-dri:arm64
-                      libgtest-dev:arm64 libsdl2-dev:arm64
+                      libgtest-dev:arm64 libsdl2-dev:arm64 libasound2-dev:arm64
                       libavformat-dev:arm64 libavcodec-dev:arm64 libswscale-dev:arm64
                       libswresample-dev:arm64 libavutil-dev:arm64) ;;
-    *) echo "setup.sh: unknown extra '$extra' (art, voices, arm64)" >&2; exit 2 ;;
+    *) echo "setup.sh: unknown extra '$extra' (test, art, voices, arm64)" >&2; exit 2 ;;
   esac
 done
+if [ "$list" = 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,14 +6,15 @@
 # build (tools/arm64-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh
-jobs=$(nproc)
+tools/setup.sh test
+jobs=${TALVORINDA_JOBS:-$(nproc)}
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Tests and benchmarks on by name: tools/read-book.sh may have set this folder up without them.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORINDA_TESTS=ON -DTALVORINDA_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORINDA_SANITIZE=ON -DTALVORINDA_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORINDA_SANITIZE=ON -DTALVORINDA_BENCH=OFF -DTALVORINDA_TESTS=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 # Mesa's software renderer keeps a few allocations for the life of the process.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

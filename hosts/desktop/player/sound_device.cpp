@@ -1,6 +1,7 @@
 #include "hosts/desktop/player/sound_device.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <cstdint>
 
@@ -8,7 +9,17 @@
 
 namespace talvorinda::player {
 
+namespace {
+
+// ALSA prints each step of a failed device search to standard error (eight lines on a machine
+// without a sound card); SDL's error, in our one line, already says what went wrong.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
 std::unique_ptr<SoundDevice> SoundDevice::open(std::string& problem) {
+    // SDL loads the same libasound, so the handler is the one its ALSA backend reports through.
+    snd_lib_error_set_handler(&quietAlsa);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         problem = SDL_GetError();
         return nullptr;

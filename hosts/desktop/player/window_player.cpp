@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "engine/image/image.h"
 #include "engine/render/letterbox.h"
 #include "hosts/desktop/frame_times.h"
+#include "hosts/desktop/player/host_call_note.h"
 
 namespace talvorinda::player {
 
@@ -29,6 +31,7 @@ constexpr double kLongestStep = 0.25;
 constexpr Uint32 kIdleWaitMs = 250;
 // A keyboard tap's touch id, apart from the mouse (0) and fingers (1 and up).
 constexpr int kKeyTouch = 1000;
+constexpr const char* kTitle = "Talvorinda";
 
 enum Phase { kBegan, kMoved, kEnded, kCancelled };
 
@@ -39,6 +42,18 @@ void sendTouch(int phase, int id, float x, float y) {
     case kEnded: talvorinda_touch_ended(id, x, y); break;
     default: talvorinda_touch_cancelled(id, x, y); break;
     }
+}
+
+// A name in the current folder that no earlier screenshot has: the time to the second, and a
+// number after it for a second shot within the same second.
+std::string freshScreenshotName() {
+    char stamp[64];
+    std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "talvorinda-%Y%m%d-%H%M%S", std::localtime(&now));
+    std::string name = std::string(stamp) + ".png";
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(name, error); ++n) name = std::string(stamp) + "-" + std::to_string(n) + ".png";
+    return name;
 }
 
 }  // namespace
@@ -53,6 +68,10 @@ bool WindowPlayer::open() {
         std::fprintf(stderr, "talvorinda: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)\n");
         return false;
     }
+    // Only the kind of display that is named is tried: a missing X display must not send SDL on to
+    // Wayland, whose library prints its own complaint about XDG_RUNTIME_DIR.
+    if (!SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    else if (!SDL_getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "talvorinda: no display to open a window on (%s)\n", SDL_GetError());
         return false;
@@ -73,7 +92,7 @@ bool WindowPlayer::open() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Talvorinda", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
                                options_.height, flags);
     if (window_) context_ = SDL_GL_CreateContext(window_);
     if (!window_ || !context_) {
@@ -103,7 +122,8 @@ void WindowPlayer::keepContentsOnSwap() {
 
 void WindowPlayer::close() {
     if (events_) eng::EventLog::instance().unsubscribe(events_);
-    events_ = 0;
+    if (hostCalls_) eng::EventLog::instance().unsubscribe(hostCalls_);
+    events_ = hostCalls_ = 0;
     sound_.reset();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
@@ -118,7 +138,7 @@ int WindowPlayer::run() {
         eventsFile.open(options_.eventsFile);
         if (!eventsFile) {
             std::fprintf(stderr, "talvorinda: cannot write the events to '%s'\n", options_.eventsFile.c_str());
-            return 1;
+            return 2;  // a bad argument, like a bad option: 1 is kept for "no window here"
         }
         std::ostream* out = &eventsFile;
         events_ = eng::EventLog::instance().subscribe([out](const nlohmann::json& e) { *out << e.dump() << "\n" << std::flush; });
@@ -129,10 +149,11 @@ int WindowPlayer::run() {
         frameTimes = FrameTimes::open(options_.frameTimesFile, problem);
         if (!frameTimes) {
             std::fprintf(stderr, "talvorinda: %s\n", problem.c_str());
-            return 1;
+            return 2;  // as for the events file: 1 is kept for "no window here"
         }
     }
     if (!open()) return 1;
+    watchHostCalls();
     talvorinda_set_asset_root(options_.assets.c_str());
     talvorinda_set_store_file(options_.storeFile.c_str());
     std::string problem;
@@ -166,7 +187,18 @@ int WindowPlayer::run() {
 }
 
 void WindowPlayer::relayout() {
-    SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
+    // The size of what GL really draws into. SDL's own figure can be wrong: without a window
+    // manager, full screen changes SDL's idea of the size while the window keeps its own.
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint width = 0, height = 0;
+    if (surface != EGL_NO_SURFACE && eglQuerySurface(display, surface, EGL_WIDTH, &width) &&
+        eglQuerySurface(display, surface, EGL_HEIGHT, &height) && width > 0 && height > 0) {
+        drawableWidth_ = width;
+        drawableHeight_ = height;
+    } else {
+        SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
+    }
     talvorinda_surface_changed(drawableWidth_, drawableHeight_);
     redraw_ = true;
 }
@@ -179,9 +211,7 @@ void WindowPlayer::present() {
 }
 
 void WindowPlayer::saveScreenshot() {
-    char name[64];
-    std::time_t now = std::time(nullptr);
-    std::strftime(name, sizeof name, "talvorinda-%Y%m%d-%H%M%S.png", std::localtime(&now));
+    const std::string name = freshScreenshotName();
     // The book's part of the window, without the bars.
     eng::Letterbox box = eng::Letterbox::fit(options_.width, options_.height, drawableWidth_, drawableHeight_);
     eng::Image image;
@@ -194,19 +224,39 @@ void WindowPlayer::saveScreenshot() {
     const std::size_t row = static_cast<std::size_t>(box.width) * 4;
     for (int y = 0; y < box.height; ++y)
         std::copy_n(&upsideDown[static_cast<std::size_t>(box.height - 1 - y) * row], row, &image.rgba[static_cast<std::size_t>(y) * row]);
-    if (eng::writePng(name, image)) std::printf("screenshot: %s\n", name);
-    else std::fprintf(stderr, "talvorinda: cannot write the screenshot '%s'\n", name);
+    if (eng::writePng(name, image)) std::printf("screenshot: %s\n", name.c_str());
+    else std::fprintf(stderr, "talvorinda: cannot write the screenshot '%s'\n", name.c_str());
     std::fflush(stdout);
 }
 
 void WindowPlayer::touch(int phase, int id, float windowX, float windowY) {
     // Window coordinates to drawable pixels (they differ on high-density screens); the library maps
-    // those into the book through its letterbox.
-    int ww = 1, wh = 1;
+    // those into the book through its letterbox. The ratio is SDL's two sizes, which are wrong
+    // together when they are wrong (see relayout), so it holds.
+    int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    float px = windowX * static_cast<float>(drawableWidth_) / static_cast<float>(std::max(1, ww));
-    float py = windowY * static_cast<float>(drawableHeight_) / static_cast<float>(std::max(1, wh));
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    float px = windowX * static_cast<float>(dw) / static_cast<float>(std::max(1, ww));
+    float py = windowY * static_cast<float>(dh) / static_cast<float>(std::max(1, wh));
     sendTouch(phase, id, px, py);
+}
+
+void WindowPlayer::watchHostCalls() {
+    hostCalls_ = eng::EventLog::instance().subscribe([this](const nlohmann::json& event) {
+        std::string note = hostCallNote(event);
+        if (note.empty()) return;
+        std::printf("%s\n", note.c_str());
+        std::fflush(stdout);
+        SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + note).c_str());
+        noteShown_ = true;
+    });
+}
+
+// The note stays in the title until the reader does something else.
+void WindowPlayer::clearNote() {
+    if (!noteShown_) return;
+    SDL_SetWindowTitle(window_, kTitle);
+    noteShown_ = false;
 }
 
 // A tap at a point of the book (its pixels from the upper left), wherever the book lies in the window.
@@ -249,7 +299,8 @@ void WindowPlayer::handle(const SDL_Event& event) {
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: relayout(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: relayout(); break;
         case SDL_WINDOWEVENT_EXPOSED: redraw_ = true; break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST: setBackground(true); break;
@@ -263,6 +314,7 @@ void WindowPlayer::handle(const SDL_Event& event) {
     case SDL_MOUSEMOTION: {
         // Touch screens arrive as finger events; SDL's mouse copies of them are left out.
         if (event.button.which == SDL_TOUCH_MOUSEID) break;
+        if (event.type == SDL_MOUSEBUTTONDOWN) clearNote();
         if (event.type == SDL_MOUSEMOTION) {
             if (mouseDown_) touch(kMoved, 0, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
         } else if (event.button.button == SDL_BUTTON_LEFT) {
@@ -283,6 +335,7 @@ void WindowPlayer::handle(const SDL_Event& event) {
         auto known = fingers_.find(finger);
         if (event.type == SDL_FINGERDOWN) {
             if (known != fingers_.end()) break;
+            clearNote();
             int id = nextTouchId_++;
             if (nextTouchId_ >= kKeyTouch) nextTouchId_ = 1;
             fingers_[finger] = id;
@@ -295,6 +348,7 @@ void WindowPlayer::handle(const SDL_Event& event) {
     }
     case SDL_KEYDOWN:
         if (event.key.repeat) break;
+        clearNote();
         switch (event.key.keysym.sym) {
         // The arrows lie against the side edges at mid height; the home button near the upper left.
         case SDLK_RIGHT: tapBook(bookW - bookW / 50, bookH / 2); break;

@@ -5,7 +5,9 @@
 // letterboxes the book into it. Only changed frames are drawn and presented, so an idle page costs
 // next to nothing, and of those only the changed parts where the window's buffer allows.
 //   mouse, touch screen: touches (ids kept)     Left / Right: the arrows    Escape / Home: home
-//   F11: full screen                            F12: a screenshot PNG in the current folder
+//   F11: full screen                            F12: a screenshot PNG in the current folder (never overwritten)
+//   an outside link or the interstitial, which a phone's activity would show: a note in the title
+//   and on standard output
 //   window minimised or unfocused: the book goes to the background (director and sound paused)
 #pragma once
 
@@ -31,8 +33,9 @@ class WindowPlayer {
 public:
     explicit WindowPlayer(PlayerOptions options);
     ~WindowPlayer();
-    // Opens the window and reads the book until the window is closed: 0, or 1 with one line on
-    // standard error when no window can be opened here.
+    // Opens the window and reads the book until the window is closed: 0; 1 with one line on
+    // standard error when no window can be opened here (tools/read-book.sh then renders the pages
+    // headless); 2 when the events or frame-times file cannot be written.
     int run();
 
 private:
@@ -47,6 +50,8 @@ private:
     void cancelTouches();
     void saveScreenshot();
     void keepContentsOnSwap();
+    void watchHostCalls();
+    void clearNote();
 
     PlayerOptions options_;
     SDL_Window* window_ = nullptr;
@@ -61,6 +66,8 @@ private:
     std::map<long long, int> fingers_;  // SDL finger id → book touch id
     int nextTouchId_ = 1;
     int events_ = 0;                    // event log listener
+    int hostCalls_ = 0;                 // event log listener for the notes in the title
+    bool noteShown_ = false;
 };
 
 }  // namespace talvorinda::player
