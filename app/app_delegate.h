@@ -7,7 +7,7 @@
 namespace talvorinda {
 
 class AppDelegate : public eng::Application {
-public:
+  public:
     ~AppDelegate() override;
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;

@@ -1,10 +1,10 @@
 #include <memory>
-#include <string>
 #include <optional>
+#include <string>
 
 #include "app/app_delegate.h"
-#include "book/flags.h"
 #include "app/talvorinda.h"
+#include "book/flags.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/asset_path.h"
 #include "engine/core/log.h"
@@ -59,7 +59,8 @@ void configureEngine() {
     eng::setMaxLineHeight(1.3f);
     if (!library().assetRootChosen) eng::setAssetRoot(TALVORINDA_BOOK_ASSETS);
     eng::KeyValueStore::setApplicationFolder(kStoreFolder);
-    if (!library().storeFileChosen) eng::KeyValueStore::instance().setPath(eng::KeyValueStore::defaultPath());
+    if (!library().storeFileChosen)
+        eng::KeyValueStore::instance().setPath(eng::KeyValueStore::defaultPath());
 }
 
 void draw() {
@@ -82,7 +83,8 @@ void talvorinda_set_asset_root(const char* folder) {
 void talvorinda_set_store_file(const char* file) {
     library().storeFileChosen = true;
     eng::KeyValueStore::setApplicationFolder(kStoreFolder);
-    eng::KeyValueStore::instance().setPath(file && *file ? std::string(file) : eng::KeyValueStore::defaultPath());
+    eng::KeyValueStore::instance().setPath(file && *file ? std::string(file)
+                                                         : eng::KeyValueStore::defaultPath());
 }
 
 void talvorinda_surface_created(int width, int height) {
@@ -131,7 +133,8 @@ int talvorinda_frame(double seconds) {
     draw();
     // Still to be shown once a context is current; the renderer finds what changed meanwhile.
     if (changed && !eng::HostView::contextCurrent()) lib.undrawnChange = true;
-    // With a context: whether any pixel changed. Without one nothing is drawn: whether the book did.
+    // With a context: whether any pixel changed. Without one nothing is drawn: whether the book
+    // did.
     if (eng::HostView::contextCurrent()) return lib.view.lastFrameChangedPicture() ? 1 : 0;
     return changed ? 1 : 0;
 }

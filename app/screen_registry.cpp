@@ -4,14 +4,6 @@
 
 #include "book/flags.h"
 #include "screens/pages/Scene1.h"
-#include "screens/pages/Scene2.h"
-#include "screens/pages/Scene3.h"
-#include "screens/pages/Scene4.h"
-#include "screens/pages/Scene5.h"
-#include "screens/pages/Scene6.h"
-#include "screens/pages/Scene7.h"
-#include "screens/pages/Scene8.h"
-#include "screens/pages/Scene9.h"
 #include "screens/pages/Scene10.h"
 #include "screens/pages/Scene11.h"
 #include "screens/pages/Scene12.h"
@@ -22,6 +14,7 @@
 #include "screens/pages/Scene17.h"
 #include "screens/pages/Scene18.h"
 #include "screens/pages/Scene19.h"
+#include "screens/pages/Scene2.h"
 #include "screens/pages/Scene20.h"
 #include "screens/pages/Scene21.h"
 #include "screens/pages/Scene22.h"
@@ -31,6 +24,13 @@
 #include "screens/pages/Scene26.h"
 #include "screens/pages/Scene27.h"
 #include "screens/pages/Scene28.h"
+#include "screens/pages/Scene3.h"
+#include "screens/pages/Scene4.h"
+#include "screens/pages/Scene5.h"
+#include "screens/pages/Scene6.h"
+#include "screens/pages/Scene7.h"
+#include "screens/pages/Scene8.h"
+#include "screens/pages/Scene9.h"
 #include "screens/title/menu_scene.h"
 
 namespace talvorinda {
@@ -44,34 +44,20 @@ struct PageEntry {
 
 const std::array<PageEntry, kLastPage>& pages() {
     static const std::array<PageEntry, kLastPage> table = {{
-        {&Scene1::scene, Scene1::kCaptions},
-        {&Scene2::scene, Scene2::kCaptions},
-        {&Scene3::scene, Scene3::kCaptions},
-        {&Scene4::scene, Scene4::kCaptions},
-        {&Scene5::scene, Scene5::kCaptions},
-        {&Scene6::scene, Scene6::kCaptions},
-        {&Scene7::scene, Scene7::kCaptions},
-        {&Scene8::scene, Scene8::kCaptions},
-        {&Scene9::scene, Scene9::kCaptions},
-        {&Scene10::scene, Scene10::kCaptions},
-        {&Scene11::scene, Scene11::kCaptions},
-        {&Scene12::scene, Scene12::kCaptions},
-        {&Scene13::scene, Scene13::kCaptions},
-        {&Scene14::scene, Scene14::kCaptions},
-        {&Scene15::scene, Scene15::kCaptions},
-        {&Scene16::scene, Scene16::kCaptions},
-        {&Scene17::scene, Scene17::kCaptions},
-        {&Scene18::scene, Scene18::kCaptions},
-        {&Scene19::scene, Scene19::kCaptions},
-        {&Scene20::scene, Scene20::kCaptions},
-        {&Scene21::scene, Scene21::kCaptions},
-        {&Scene22::scene, Scene22::kCaptions},
-        {&Scene23::scene, Scene23::kCaptions},
-        {&Scene24::scene, Scene24::kCaptions},
-        {&Scene25::scene, Scene25::kCaptions},
-        {&Scene26::scene, Scene26::kCaptions},
-        {&Scene27::scene, Scene27::kCaptions},
-        {&Scene28::scene, Scene28::kCaptions},
+        {&Scene1::scene, Scene1::kCaptions},   {&Scene2::scene, Scene2::kCaptions},
+        {&Scene3::scene, Scene3::kCaptions},   {&Scene4::scene, Scene4::kCaptions},
+        {&Scene5::scene, Scene5::kCaptions},   {&Scene6::scene, Scene6::kCaptions},
+        {&Scene7::scene, Scene7::kCaptions},   {&Scene8::scene, Scene8::kCaptions},
+        {&Scene9::scene, Scene9::kCaptions},   {&Scene10::scene, Scene10::kCaptions},
+        {&Scene11::scene, Scene11::kCaptions}, {&Scene12::scene, Scene12::kCaptions},
+        {&Scene13::scene, Scene13::kCaptions}, {&Scene14::scene, Scene14::kCaptions},
+        {&Scene15::scene, Scene15::kCaptions}, {&Scene16::scene, Scene16::kCaptions},
+        {&Scene17::scene, Scene17::kCaptions}, {&Scene18::scene, Scene18::kCaptions},
+        {&Scene19::scene, Scene19::kCaptions}, {&Scene20::scene, Scene20::kCaptions},
+        {&Scene21::scene, Scene21::kCaptions}, {&Scene22::scene, Scene22::kCaptions},
+        {&Scene23::scene, Scene23::kCaptions}, {&Scene24::scene, Scene24::kCaptions},
+        {&Scene25::scene, Scene25::kCaptions}, {&Scene26::scene, Scene26::kCaptions},
+        {&Scene27::scene, Scene27::kCaptions}, {&Scene28::scene, Scene28::kCaptions},
     }};
     return table;
 }

@@ -65,7 +65,7 @@ int talvorinda_audio_render(int16_t* out, int frames, int sampleRate);
 /* Read-along: while a page's narration plays, the word being spoken is lit in the caption. */
 void talvorinda_set_read_along(int on);
 /* A page turns by itself this long after its narration ended, unless touched meanwhile. */
-void talvorinda_set_auto_turn(double seconds);   /* 0 = off; clamped to 0..600 */
+void talvorinda_set_auto_turn(double seconds); /* 0 = off; clamped to 0..600 */
 
 #ifdef __cplusplus
 }

@@ -2,11 +2,11 @@
 // actions of 10,000 nodes, a whole headless frame of them, visiting 1,000 sprites into a draw
 // list, and a texture-cache hit.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/action/action_manager.h"
@@ -66,7 +66,8 @@ void VisitDrawList1000Sprites(benchmark::State& state) {
     Director::instance().setWinSize({1024, 768});
     std::vector<RefPtr<Texture>> pictures;
     for (int i = 0; i < 8; ++i) {
-        Image image{16, 16, std::vector<std::uint8_t>(16 * 16 * 4, static_cast<std::uint8_t>(30 * i))};
+        Image image{16, 16,
+                    std::vector<std::uint8_t>(16 * 16 * 4, static_cast<std::uint8_t>(30 * i))};
         pictures.push_back(RefPtr<Texture>::adopt(Texture::fromImage(image)));
     }
     RefPtr<Scene> scene(Scene::create());
@@ -108,7 +109,8 @@ void TextureCacheHit(benchmark::State& state) {
         writePng((dir / path).string(), image);
         TextureCache::instance().get(path);
     }
-    for (auto _ : state) benchmark::DoNotOptimize(TextureCache::instance().get("objectes/picture_137.png"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextureCache::instance().get("objectes/picture_137.png"));
     state.SetItemsProcessed(state.iterations());
     TextureCache::instance().clear();
     setAssetRoot(previousRoot);

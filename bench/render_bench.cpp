@@ -14,8 +14,8 @@
 //              (talvorinda_frame, to glFinish), against SDL_Renderer redrawing every one of the
 //              same frames in full, with the share of the screen's pixels really redrawn
 // A summary table follows Google Benchmark's own output.
-#include <SDL.h>
 #include <GLES2/gl2.h>
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_registry.h"
 #include "app/talvorinda.h"
 #include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
 #include "hosts/desktop/render/headless_screen.h"
 #include "hosts/desktop/script/session.h"
-#include "app/screen_registry.h"
 
 namespace {
 
@@ -43,7 +43,9 @@ using Clock = std::chrono::steady_clock;
 using talvorinda::runner::HeadlessScreen;
 using talvorinda::runner::Session;
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 constexpr int kSizes[][2] = {{2560, 1600}, {1280, 800}};
 constexpr int kScreens[] = {0, 1, 6, 27};
@@ -76,7 +78,8 @@ Book& book(int width, int height) {
         talvorinda::runner::SessionOptions options;
         options.width = width;
         options.height = height;
-        options.storeFile = (std::filesystem::temp_directory_path() / "talvorinda-bench-store.json").string();
+        options.storeFile =
+            (std::filesystem::temp_directory_path() / "talvorinda-bench-store.json").string();
         b.session = std::make_unique<Session>(options);
         b.screen = HeadlessScreen::open(width, height);
         b.width = width;
@@ -107,10 +110,14 @@ struct FrameFigures {
 };
 std::map<std::string, FrameFigures> figures;  // "WxH screen" → figures
 
-std::string key(int w, int h, int n) { return std::to_string(w) + "x" + std::to_string(h) + " " + (n ? "page " + std::to_string(n) : std::string("title")); }
+std::string key(int w, int h, int n) {
+    return std::to_string(w) + "x" + std::to_string(h) + " " +
+           (n ? "page " + std::to_string(n) : std::string("title"));
+}
 
 void BM_Frame(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)), n = static_cast<int>(state.range(2));
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)),
+              n = static_cast<int>(state.range(2));
     Book& b = book(w, h);
     eng::DrawList list;
     showScreen(b, n, list);
@@ -188,8 +195,9 @@ struct Peer {
         auto it = textures.find(t);
         if (it != textures.end()) return it->second;
         const eng::Image& image = t->image();
-        SDL_Texture* sdl = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
-                                             std::max(1, image.width), std::max(1, image.height));
+        SDL_Texture* sdl =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                              std::max(1, image.width), std::max(1, image.height));
         const eng::Image rgba = eng::withAlpha(image);
         if (rgba.width > 0) SDL_UpdateTexture(sdl, nullptr, rgba.rgba.data(), rgba.width * 4);
         return textures[t] = sdl;
@@ -202,7 +210,8 @@ Peer& peer() {
 }
 
 void BM_Peer(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)), n = static_cast<int>(state.range(2));
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)),
+              n = static_cast<int>(state.range(2));
     // The frame's quads, from our own book.
     Book& b = book(w, h);
     eng::DrawList list;
@@ -213,12 +222,14 @@ void BM_Peer(benchmark::State& state) {
         return;
     }
     p.makeCurrent();
-    // The peer's own vertex format, made once as its user would build it (y down, straight SDL types).
+    // The peer's own vertex format, made once as its user would build it (y down, straight SDL
+    // types).
     const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-        SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-    const SDL_BlendMode additive = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
-                                                              SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    const SDL_BlendMode additive = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
     std::vector<SDL_Vertex> vertices;
     for (const eng::QuadVertex& v : list.vertices())
         vertices.push_back({{v.x, static_cast<float>(h) - v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
@@ -228,10 +239,15 @@ void BM_Peer(benchmark::State& state) {
         int base = static_cast<int>(q * 4);
         indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
     }
-    struct Run { SDL_Texture* texture; SDL_BlendMode blend; int first, count; };
+    struct Run {
+        SDL_Texture* texture;
+        SDL_BlendMode blend;
+        int first, count;
+    };
     std::vector<Run> runs;
     for (const eng::DrawCommand& c : list.commands())
-        runs.push_back({p.texture(c.texture), c.blend == eng::BlendMode::Additive ? additive : premultiplied,
+        runs.push_back({p.texture(c.texture),
+                        c.blend == eng::BlendMode::Additive ? additive : premultiplied,
                         static_cast<int>(c.firstQuad), static_cast<int>(c.quadCount)});
     double total = 0;
     for (auto _ : state) {
@@ -240,7 +256,8 @@ void BM_Peer(benchmark::State& state) {
         SDL_RenderClear(p.renderer);
         for (const Run& r : runs) {
             SDL_SetTextureBlendMode(r.texture, r.blend);
-            SDL_RenderGeometry(p.renderer, r.texture, vertices.data() + static_cast<size_t>(r.first) * 4, r.count * 4,
+            SDL_RenderGeometry(p.renderer, r.texture,
+                               vertices.data() + static_cast<size_t>(r.first) * 4, r.count * 4,
                                indices.data(), r.count * 6);
         }
         SDL_RenderFlush(p.renderer);
@@ -253,7 +270,6 @@ void BM_Peer(benchmark::State& state) {
     state.counters["runs"] = static_cast<double>(runs.size());
     b.screen->makeCurrent();
 }
-
 
 // The animated pages: ours through the library's own frame entry, the peer redrawing each frame.
 constexpr int kAnimatedPages[] = {1, 6, 7, 14, 27};
@@ -273,7 +289,8 @@ double redrawnShare(Book& b, bool drew) {
 }
 
 void BM_Animated(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)), n = static_cast<int>(state.range(2));
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)),
+              n = static_cast<int>(state.range(2));
     Book& b = book(w, h);
     Peer& p = peer();
     if (!p.open(w, h)) {
@@ -281,10 +298,11 @@ void BM_Animated(benchmark::State& state) {
         return;
     }
     const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-        SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-    const SDL_BlendMode additive = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
-                                                              SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    const SDL_BlendMode additive = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
     double ours = 0, theirs = 0, redrawn = 0;
     long frames = 0;
     for (auto _ : state) {
@@ -316,11 +334,13 @@ void BM_Animated(benchmark::State& state) {
             eng::GlRenderer::collect(eng::Director::instance().runningScene(), list);
             vertices.clear();
             for (const eng::QuadVertex& v : list.vertices())
-                vertices.push_back({{v.x, static_cast<float>(h) - v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
+                vertices.push_back(
+                    {{v.x, static_cast<float>(h) - v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
             if (indices.size() < list.quadCount() * 6)
                 for (size_t q = indices.size() / 6; q < list.quadCount(); ++q) {
                     int base = static_cast<int>(q * 4);
-                    indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+                    indices.insert(indices.end(),
+                                   {base, base + 1, base + 2, base + 2, base + 1, base + 3});
                 }
             auto t1 = Clock::now();
             p.makeCurrent();
@@ -329,9 +349,12 @@ void BM_Animated(benchmark::State& state) {
             SDL_RenderClear(p.renderer);
             for (const eng::DrawCommand& c : list.commands()) {
                 SDL_Texture* texture = p.texture(c.texture);
-                SDL_SetTextureBlendMode(texture, c.blend == eng::BlendMode::Additive ? additive : premultiplied);
-                SDL_RenderGeometry(p.renderer, texture, vertices.data() + static_cast<size_t>(c.firstQuad) * 4,
-                                   static_cast<int>(c.quadCount) * 4, indices.data(), static_cast<int>(c.quadCount) * 6);
+                SDL_SetTextureBlendMode(
+                    texture, c.blend == eng::BlendMode::Additive ? additive : premultiplied);
+                SDL_RenderGeometry(p.renderer, texture,
+                                   vertices.data() + static_cast<size_t>(c.firstQuad) * 4,
+                                   static_cast<int>(c.quadCount) * 4, indices.data(),
+                                   static_cast<int>(c.quadCount) * 6);
             }
             SDL_RenderFlush(p.renderer);
             glFinish();
@@ -352,7 +375,8 @@ void BM_Animated(benchmark::State& state) {
 }
 
 struct BuildFigures {
-    double coldMean = 0, coldMax = 0, warmMean = 0, warmMax = 0, firstTitleMs = 0, lookAheadMean = 0;
+    double coldMean = 0, coldMax = 0, warmMean = 0, warmMax = 0, firstTitleMs = 0,
+           lookAheadMean = 0;
     long peakRssKb = 0;
     double pagesSeconds = 0;
 } build;
@@ -417,17 +441,22 @@ void BM_Turns(benchmark::State& state) {
         const float W = static_cast<float>(b.width), H = static_cast<float>(b.height);
         for (int i = 0; i < 180; ++i) drawnFrame();
         for (int page = 1; page <= 28; ++page) {
-            // The title turns to page 1 from anywhere but its corner picture; a page by its right arrow.
+            // The title turns to page 1 from anywhere but its corner picture; a page by its right
+            // arrow.
             auto t0 = Clock::now();
-            if (page == 1) b.session->tap(W / 2, H / 2);
-            else b.session->tap(W - 10, H / 2);
+            if (page == 1)
+                b.session->tap(W / 2, H / 2);
+            else
+                b.session->tap(W - 10, H / 2);
             std::vector<double> frames;
             frames.push_back(seconds(t0, Clock::now()) * 1000 + drawnFrame());
-            while (eng::Director::instance().isChangingScene() && frames.size() < 600) frames.push_back(drawnFrame());
+            while (eng::Director::instance().isChangingScene() && frames.size() < 600)
+                frames.push_back(drawnFrame());
             TurnFigures& t = turns[page];
             t.frames = static_cast<int>(frames.size());
             t.worstMs = *std::max_element(frames.begin(), frames.end());
-            std::nth_element(frames.begin(), frames.begin() + static_cast<long>(frames.size() / 2), frames.end());
+            std::nth_element(frames.begin(), frames.begin() + static_cast<long>(frames.size() / 2),
+                             frames.end());
             t.medianMs = frames[frames.size() / 2];
             for (int i = 0; i < 180; ++i) drawnFrame();
         }
@@ -456,19 +485,21 @@ void BM_FirstTitleFrame(benchmark::State& state) {
 // Peak resident memory of the runner rendering every screen at both sizes in both languages.
 void BM_PagesPeakMemory(benchmark::State& state) {
     for (auto _ : state) {
-        std::filesystem::path out = std::filesystem::temp_directory_path() / ("talvorinda-bench-pages-" + std::to_string(getpid()));
+        std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                    ("talvorinda-bench-pages-" + std::to_string(getpid()));
         auto t0 = Clock::now();
         pid_t child = fork();
         if (child == 0) {
             std::freopen("/dev/null", "w", stdout);
             std::freopen("/dev/null", "w", stderr);
-            execl(TALVORINDA_RUNNER, TALVORINDA_RUNNER, "--pages", out.c_str(), "--sizes", "1280x800,2560x1600", "--langs",
-                  "en,es", static_cast<char*>(nullptr));
+            execl(TALVORINDA_RUNNER, TALVORINDA_RUNNER, "--pages", out.c_str(), "--sizes",
+                  "1280x800,2560x1600", "--langs", "en,es", static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
         rusage usage{};
-        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) > 1) {
             state.SkipWithError("the --pages run failed");
             return;
         }
@@ -482,25 +513,34 @@ void BM_PagesPeakMemory(benchmark::State& state) {
 }
 
 void printSummary() {
-    std::printf("\n%-22s %8s %8s %9s %8s %10s %6s %8s %6s\n", "screen", "cpu ms", "gl ms", "frame ms", "peer ms",
-                "ours/peer", "draws", "changes", "quads");
+    std::printf("\n%-22s %8s %8s %9s %8s %10s %6s %8s %6s\n", "screen", "cpu ms", "gl ms",
+                "frame ms", "peer ms", "ours/peer", "draws", "changes", "quads");
     for (const auto& [name, f] : figures)
-        std::printf("%-22s %8.3f %8.3f %9.3f %8.3f %10.2f %6d %8d %6zu\n", name.c_str(), f.cpuMs, f.glMs, f.cpuMs + f.glMs,
-                    f.peerMs, f.peerMs > 0 ? f.glMs / f.peerMs : 0.0, f.drawCalls, f.textureChanges, f.quads);
+        std::printf("%-22s %8.3f %8.3f %9.3f %8.3f %10.2f %6d %8d %6zu\n", name.c_str(), f.cpuMs,
+                    f.glMs, f.cpuMs + f.glMs, f.peerMs, f.peerMs > 0 ? f.glMs / f.peerMs : 0.0,
+                    f.drawCalls, f.textureChanges, f.quads);
     std::printf("\n");
     for (const auto& [size, pages] : animated)
         for (const auto& [n, a] : pages)
-            std::printf("animated page %d %dx%d: ours %.3f peer %.3f ratio %.2f redrawn %.3f\n", n, size.first, size.second,
-                        a.oursMs, a.peerMs, a.peerMs > 0 ? a.oursMs / a.peerMs : 0.0, a.redrawn);
-    std::printf("\npage build (1280x800, pages 1-28): cold mean %.2f ms (max %.2f), warm mean %.2f ms (max %.2f)\n",
-                build.coldMean, build.coldMax, build.warmMean, build.warmMax);
-    std::printf("look ahead after a screen (its neighbours built unseen): mean %.2f ms\n", build.lookAheadMean);
+            std::printf("animated page %d %dx%d: ours %.3f peer %.3f ratio %.2f redrawn %.3f\n", n,
+                        size.first, size.second, a.oursMs, a.peerMs,
+                        a.peerMs > 0 ? a.oursMs / a.peerMs : 0.0, a.redrawn);
+    std::printf(
+        "\npage build (1280x800, pages 1-28): cold mean %.2f ms (max %.2f), warm mean %.2f ms (max "
+        "%.2f)\n",
+        build.coldMean, build.coldMax, build.warmMean, build.warmMax);
+    std::printf("look ahead after a screen (its neighbours built unseen): mean %.2f ms\n",
+                build.lookAheadMean);
     std::printf("start to first title frame: %.1f ms\n", build.firstTitleMs);
-    std::printf("\npage turns on a first visit (1280x800, every frame drawn): turn N worst_ms median_ms ratio\n");
+    std::printf(
+        "\npage turns on a first visit (1280x800, every frame drawn): turn N worst_ms median_ms "
+        "ratio\n");
     for (const auto& [page, t] : turns)
-        std::printf("turn %d %.2f %.2f %.2f\n", page, t.worstMs, t.medianMs, t.medianMs > 0 ? t.worstMs / t.medianMs : 0.0);
-    std::printf("--pages, 29 screens x 2 sizes x 2 languages: %.1f s, peak resident memory %.1f MB\n", build.pagesSeconds,
-                static_cast<double>(build.peakRssKb) / 1024);
+        std::printf("turn %d %.2f %.2f %.2f\n", page, t.worstMs, t.medianMs,
+                    t.medianMs > 0 ? t.worstMs / t.medianMs : 0.0);
+    std::printf(
+        "--pages, 29 screens x 2 sizes x 2 languages: %.1f s, peak resident memory %.1f MB\n",
+        build.pagesSeconds, static_cast<double>(build.peakRssKb) / 1024);
 }
 
 }  // namespace
@@ -515,19 +555,43 @@ int main(int argc, char** argv) {
         for (int n : kScreens) {
             std::string name = key(size[0], size[1], n);
             benchmark::RegisterBenchmark(("frame " + name).c_str(), BM_Frame)
-                ->Args({size[0], size[1], n})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+                ->Args({size[0], size[1], n})
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
             benchmark::RegisterBenchmark(("peer " + name).c_str(), BM_Peer)
-                ->Args({size[0], size[1], n})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+                ->Args({size[0], size[1], n})
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
         }
     for (const auto& size : {std::pair{1280, 800}, std::pair{2560, 1600}})
         for (int n : kAnimatedPages)
-            benchmark::RegisterBenchmark(("animated page " + std::to_string(n) + " " + std::to_string(size.first) + "x" +
-                                          std::to_string(size.second)).c_str(), BM_Animated)
-                ->Args({size.first, size.second, n})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("page build", BM_PageBuild)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("page turns", BM_Turns)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("first title frame", BM_FirstTitleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("pages peak memory", BM_PagesPeakMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+            benchmark::RegisterBenchmark(
+                ("animated page " + std::to_string(n) + " " + std::to_string(size.first) + "x" +
+                 std::to_string(size.second))
+                    .c_str(),
+                BM_Animated)
+                ->Args({size.first, size.second, n})
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("page build", BM_PageBuild)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("page turns", BM_Turns)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("first title frame", BM_FirstTitleFrame)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pages peak memory", BM_PagesPeakMemory)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     benchmark::RunSpecifiedBenchmarks();
     printSummary();
     peer().close();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-extern std::int32_t _IDIOMA;   // 0 English, 1 Spanish
+extern std::int32_t _IDIOMA;     // 0 English, 1 Spanish
 extern unsigned char _SOUND_ON;  // narration on
 extern unsigned char _TEXT_ON;   // page caption shown
 

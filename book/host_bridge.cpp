@@ -12,7 +12,8 @@ void callHost(const char* method, const char* signature, std::initializer_list<i
     if (eng::UnseenBuild::active()) return;
     bool found = eng::jni::callStaticVoid(talvorinda::kHostActivityClass, method, signature, args);
     eng::EventLog::instance().record("host.call", [&] {
-        return nlohmann::json{{"method", method}, {"args", std::vector<int>(args)}, {"found", found}};
+        return nlohmann::json{
+            {"method", method}, {"args", std::vector<int>(args)}, {"found", found}};
     });
 }
 
@@ -22,8 +23,9 @@ extern "C" {
 
 void fullScreenJNI() { callHost("fullScreenJNI", "()V", {}); }
 
-void openUrlJNI(int language, int linkCode) { callHost("openUrlJNI", "(II)V", {language, linkCode}); }
+void openUrlJNI(int language, int linkCode) {
+    callHost("openUrlJNI", "(II)V", {language, linkCode});
+}
 
 void displayInterstitialCloseJNI() { callHost("displayInterstitialCloseJNI", "()V", {}); }
-
 }

@@ -15,9 +15,9 @@ inline constexpr const char* kHostActivityClass = "com/tovimeko/talvorinda/Talvo
 
 // Link codes of openUrlJNI, by sender.
 enum LinkCode : int {
-    kLinkConfig = 0,      // title screen's config button
-    kLinkRate = 1,        // closing page's rate picture
-    kLinkMakerLogo = 2,   // closing page's maker logo
-    kLinkKidsPicture = 3, // title screen's corner picture
+    kLinkConfig = 0,       // title screen's config button
+    kLinkRate = 1,         // closing page's rate picture
+    kLinkMakerLogo = 2,    // closing page's maker logo
+    kLinkKidsPicture = 3,  // title screen's corner picture
 };
 }  // namespace talvorinda

@@ -7,7 +7,7 @@ namespace eng {
 namespace {
 // Fixed steps of 1/60 s add up to 0.49999999999999994 rather than 0.5; an end that close counts.
 constexpr double kTimeEpsilon = 1e-9;
-}
+}  // namespace
 
 void IntervalAction::startWithTarget(Node* target) {
     Action::startWithTarget(target);
@@ -17,7 +17,8 @@ void IntervalAction::startWithTarget(Node* target) {
 
 void IntervalAction::step(double dt) {
     elapsed_ += dt;
-    double t = (duration_ <= 0 || elapsed_ >= duration_ - kTimeEpsilon) ? 1.0 : elapsed_ / duration_;
+    double t =
+        (duration_ <= 0 || elapsed_ >= duration_ - kTimeEpsilon) ? 1.0 : elapsed_ / duration_;
     update(std::clamp(t, 0.0, 1.0));
 }
 

@@ -13,7 +13,7 @@ namespace eng {
 class Node;
 
 class Action : public Ref {
-public:
+  public:
     virtual void startWithTarget(Node* target) { target_ = target; }
     // Advances by dt seconds.
     virtual void step(double dt) = 0;
@@ -21,13 +21,13 @@ public:
     virtual void stop() {}
     Node* target() const { return target_; }
 
-protected:
+  protected:
     Node* target_ = nullptr;
 };
 
 // An action with a known duration, driven by `update(t)`.
 class IntervalAction : public Action {
-public:
+  public:
     double duration() const { return duration_; }
     void startWithTarget(Node* target) override;
     void step(double dt) override;
@@ -36,11 +36,11 @@ public:
     double leftover() const;
     virtual void update(double t) = 0;
 
-protected:
+  protected:
     explicit IntervalAction(double duration) : duration_(duration < 0 ? 0 : duration) {}
     double elapsed_ = 0;
 
-private:
+  private:
     double duration_;
 };
 

@@ -38,9 +38,9 @@ void ActionManager::resumeTarget(const Node* target) {
 }
 
 int ActionManager::countFor(const Node* target) const {
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [target](const Entry& e) {
-        return e.target == target && !e.removed;
-    }));
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(),
+                      [target](const Entry& e) { return e.target == target && !e.removed; }));
 }
 
 std::size_t ActionManager::size() const { return entries_.size(); }

@@ -9,7 +9,7 @@
 namespace eng {
 
 class ActionManager {
-public:
+  public:
     static ActionManager& instance();
 
     void add(Action* action, Node* target);
@@ -20,7 +20,7 @@ public:
     std::size_t size() const;
     void update(double dt);
 
-private:
+  private:
     struct Entry {
         Node* target;
         RefPtr<Action> action;

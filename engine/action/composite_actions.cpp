@@ -34,8 +34,10 @@ void Sequence::advance(double dt) {
         if (!current->isDone()) return;
         dt = current->leftover();
         current->stop();
-        if (++index_ < steps_.size()) steps_[index_]->startWithTarget(target_);
-        else elapsed_ = duration() + dt;  // done; keep the leftover exact for a repeat around us
+        if (++index_ < steps_.size())
+            steps_[index_]->startWithTarget(target_);
+        else
+            elapsed_ = duration() + dt;  // done; keep the leftover exact for a repeat around us
     }
 }
 
@@ -63,8 +65,10 @@ void Repeat::step(double dt) {
         if (!inner_->isDone()) return;
         dt = inner_->leftover();
         inner_->stop();
-        if (++done_ < times_) inner_->startWithTarget(target_);
-        else elapsed_ = duration() + dt;
+        if (++done_ < times_)
+            inner_->startWithTarget(target_);
+        else
+            elapsed_ = duration() + dt;
         // A cycle of no length would spin forever; take one per frame.
         if (inner_->duration() <= 0) return;
     }

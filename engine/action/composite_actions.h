@@ -11,7 +11,7 @@
 namespace eng {
 
 class Sequence : public IntervalAction {
-public:
+  public:
     static Sequence* create(std::initializer_list<IntervalAction*> steps);
     void startWithTarget(Node* target) override;
     void step(double dt) override;
@@ -19,7 +19,7 @@ public:
     void update(double) override {}
     void stop() override;
 
-private:
+  private:
     explicit Sequence(std::vector<RefPtr<IntervalAction>> steps, double duration)
         : IntervalAction(duration), steps_(std::move(steps)) {}
     // Starts step `index_` and feeds it `dt`; moves on while steps finish.
@@ -29,7 +29,7 @@ private:
 };
 
 class Repeat : public IntervalAction {
-public:
+  public:
     static Repeat* create(IntervalAction* action, int times);
     void startWithTarget(Node* target) override;
     void step(double dt) override;
@@ -38,7 +38,7 @@ public:
     void stop() override;
     int cyclesDone() const { return done_; }
 
-private:
+  private:
     Repeat(IntervalAction* action, int times)
         : IntervalAction(action->duration() * times), inner_(action), times_(times) {}
     RefPtr<IntervalAction> inner_;
@@ -47,14 +47,14 @@ private:
 };
 
 class RepeatForever : public Action {
-public:
+  public:
     static RepeatForever* create(IntervalAction* action);
     void startWithTarget(Node* target) override;
     void step(double dt) override;
     bool isDone() const override { return false; }
     void stop() override { inner_->stop(); }
 
-private:
+  private:
     explicit RepeatForever(IntervalAction* action) : inner_(action) {}
     RefPtr<IntervalAction> inner_;
 };

@@ -87,6 +87,8 @@ void FadeTo::update(double t) {
 
 FadeIn* FadeIn::create(double duration) { return autoreleased(new FadeIn(duration, 0, 255, true)); }
 
-FadeOut* FadeOut::create(double duration) { return autoreleased(new FadeOut(duration, 255, 0, true)); }
+FadeOut* FadeOut::create(double duration) {
+    return autoreleased(new FadeOut(duration, 255, 0, true));
+}
 
 }  // namespace eng

@@ -10,37 +10,37 @@ namespace eng {
 
 // Changes nothing for its duration: the wait of a sequence.
 class DelayTime : public IntervalAction {
-public:
+  public:
     static DelayTime* create(double duration);
     void update(double) override {}
 
-private:
+  private:
     using IntervalAction::IntervalAction;
 };
 
 class MoveBy : public IntervalAction {
-public:
+  public:
     static MoveBy* create(double duration, Vec2 delta);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-protected:
+  protected:
     MoveBy(double duration, double dx, double dy) : IntervalAction(duration), dx_(dx), dy_(dy) {}
     // Moves the target by `offset(t)` minus what it has moved so far.
     void moveTo(double offsetX, double offsetY);
     double dx_, dy_;
 
-private:
+  private:
     double appliedX_ = 0, appliedY_ = 0;
 };
 
 // The offset to the target is taken when the action starts; then it moves like a move-by.
 class MoveTo : public MoveBy {
-public:
+  public:
     static MoveTo* create(double duration, Vec2 destination);
     void startWithTarget(Node* target) override;
 
-private:
+  private:
     MoveTo(double duration, Vec2 destination) : MoveBy(duration, 0, 0), destination_(destination) {}
     Vec2 destination_;
 };
@@ -48,11 +48,11 @@ private:
 // n equal parabolic hops of height h while covering the offset linearly:
 // lift(t) = h × 4 × f × (1 − f), f = frac(t × n).
 class JumpBy : public MoveBy {
-public:
+  public:
     static JumpBy* create(double duration, Vec2 delta, double height, int jumps);
     void update(double t) override;
 
-private:
+  private:
     JumpBy(double duration, Vec2 delta, double height, int jumps)
         : MoveBy(duration, delta.x, delta.y), height_(height), jumps_(jumps < 1 ? 1 : jumps) {}
     double height_;
@@ -60,7 +60,7 @@ private:
 };
 
 class RotateBy : public IntervalAction {
-public:
+  public:
     // Both axis angles change by `degrees`, each from its own start value.
     static RotateBy* create(double duration, double degrees);
     // Each axis by its own delta (a tilt is `create(d, angle, 0)`).
@@ -68,40 +68,41 @@ public:
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-private:
-    RotateBy(double duration, double h, double v) : IntervalAction(duration), deltaH_(h), deltaV_(v) {}
+  private:
+    RotateBy(double duration, double h, double v)
+        : IntervalAction(duration), deltaH_(h), deltaV_(v) {}
     double deltaH_, deltaV_;
     double startH_ = 0, startV_ = 0;
 };
 
 class FadeTo : public IntervalAction {
-public:
+  public:
     static FadeTo* create(double duration, float opacity);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-protected:
+  protected:
     FadeTo(double duration, float from, float to, bool fixedStart)
         : IntervalAction(duration), from_(from), to_(to), fixedStart_(fixedStart) {}
 
-private:
+  private:
     float from_, to_;
     bool fixedStart_;
 };
 
 class FadeIn : public FadeTo {
-public:
+  public:
     static FadeIn* create(double duration);
 
-private:
+  private:
     using FadeTo::FadeTo;
 };
 
 class FadeOut : public FadeTo {
-public:
+  public:
     static FadeOut* create(double duration);
 
-private:
+  private:
     using FadeTo::FadeTo;
 };
 

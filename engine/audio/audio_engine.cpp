@@ -57,7 +57,8 @@ AudioEngine& AudioEngine::instance() {
 }
 
 AudioEngine::AudioEngine()
-    : mixer_(std::make_unique<Mixer>()), hostOutput_(std::make_unique<HostOutput>(*mixer_)),
+    : mixer_(std::make_unique<Mixer>()),
+      hostOutput_(std::make_unique<HostOutput>(*mixer_)),
       scratch_(kSimulatedChunkFrames * kOutputChannels) {}
 
 AudioEngine::~AudioEngine() = default;
@@ -80,9 +81,9 @@ int AudioEngine::render(std::int16_t* out, int frames, int sampleRate) {
             logWarning("audio: the host asked for " + std::to_string(frames) + " frames into " +
                        (out ? "a buffer" : "no buffer") + "; nothing written");
         else if (out && frames > 0 && !saidRate.exchange(true))
-            logWarning("audio: the host asked for " + std::to_string(sampleRate) + " Hz; rates from " +
-                       std::to_string(kLowestHostRate) + " to " + std::to_string(kHighestHostRate) +
-                       " Hz play, nothing written");
+            logWarning("audio: the host asked for " + std::to_string(sampleRate) +
+                       " Hz; rates from " + std::to_string(kLowestHostRate) + " to " +
+                       std::to_string(kHighestHostRate) + " Hz play, nothing written");
         return 0;
     }
     std::lock_guard lock(renderMutex_);

@@ -24,7 +24,7 @@ class Mixer;
 class Mp3Stream;
 
 class AudioEngine {
-public:
+  public:
     static AudioEngine& instance();
 
     // Simulated time and nothing played yet, as in a fresh process.
@@ -61,7 +61,7 @@ public:
     // Duration of an MP3 asset in seconds (decoding or scanning the whole file), or nothing.
     static std::optional<double> duration(const std::string& assetPath);
 
-private:
+  private:
     AudioEngine();
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
@@ -77,8 +77,8 @@ private:
     std::unique_ptr<HostOutput> hostOutput_;
     std::atomic<bool> hostPulls_{false};
     std::atomic<bool> outputPaused_{false};
-    std::mutex renderMutex_;     // one puller at a time
-    double owedFrames_ = 0;      // simulated time: the fraction of a frame carried between calls
+    std::mutex renderMutex_;  // one puller at a time
+    double owedFrames_ = 0;   // simulated time: the fraction of a frame carried between calls
     std::vector<float> scratch_;
     std::string musicFile_;
 };

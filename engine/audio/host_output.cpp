@@ -15,10 +15,12 @@ std::int16_t toPcm(float x) {
 }
 }  // namespace
 
-HostOutput::HostOutput(Mixer& mixer) : mixer_(mixer), block_(kBlockFrames * kOutputChannels, 0.0f) {}
+HostOutput::HostOutput(Mixer& mixer)
+    : mixer_(mixer), block_(kBlockFrames * kOutputChannels, 0.0f) {}
 
 float HostOutput::sample(long frame, int channel) const {
-    return frame < 0 ? previous_[channel] : block_[static_cast<std::size_t>(frame) * kOutputChannels + channel];
+    return frame < 0 ? previous_[channel]
+                     : block_[static_cast<std::size_t>(frame) * kOutputChannels + channel];
 }
 
 void HostOutput::refill() {
@@ -57,11 +59,13 @@ void HostOutput::render(std::int16_t* out, std::size_t frames, int sampleRate, b
     }
     const double step = static_cast<double>(kOutputRate) / sampleRate;
     for (std::size_t k = 0; k < frames; ++k) {
-        while (static_cast<long>(std::floor(position_)) + 1 >= static_cast<long>(blockFrames_)) refill();
+        while (static_cast<long>(std::floor(position_)) + 1 >= static_cast<long>(blockFrames_))
+            refill();
         long a = static_cast<long>(std::floor(position_));
         auto t = static_cast<float>(position_ - static_cast<double>(a));
         for (int c = 0; c < kOutputChannels; ++c)
-            out[k * kOutputChannels + c] = toPcm(sample(a, c) + (sample(a + 1, c) - sample(a, c)) * t);
+            out[k * kOutputChannels + c] =
+                toPcm(sample(a, c) + (sample(a + 1, c) - sample(a, c)) * t);
         position_ += step;
     }
 }

@@ -9,7 +9,8 @@ namespace {
 constexpr std::size_t kDecodeChunkFrames = 1024;
 }
 
-Mixer::Voice::Voice(std::string p, std::unique_ptr<Mp3Stream> s) : path(std::move(p)), stream(std::move(s)) {}
+Mixer::Voice::Voice(std::string p, std::unique_ptr<Mp3Stream> s)
+    : path(std::move(p)), stream(std::move(s)) {}
 
 Mixer::Mixer() : scratch_(kDecodeChunkFrames * kOutputChannels) {}
 Mixer::~Mixer() = default;
@@ -19,7 +20,8 @@ void Mixer::decodeInto(Voice& voice) {
     std::size_t room = voice.ring.space();
     while (room > 0) {
         std::size_t ask = std::min(room, kDecodeChunkFrames);
-        std::fill(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(ask * kOutputChannels), 0.0f);
+        std::fill(scratch_.begin(),
+                  scratch_.begin() + static_cast<std::ptrdiff_t>(ask * kOutputChannels), 0.0f);
         std::size_t got = voice.stream->mixInto(scratch_.data(), ask);
         voice.ring.write(scratch_.data(), got);
         room -= got;
@@ -86,8 +88,9 @@ void Mixer::stopEffects() {
 
 int Mixer::effectsPlaying() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(effects_.begin(), effects_.end(),
-                                          [](const std::shared_ptr<Voice>& v) { return !v->ended; }));
+    return static_cast<int>(
+        std::count_if(effects_.begin(), effects_.end(),
+                      [](const std::shared_ptr<Voice>& v) { return !v->ended; }));
 }
 
 void Mixer::decodeAhead() {
@@ -129,7 +132,8 @@ void Mixer::mix(float* out, std::size_t frames) {
         effect->ring.mixInto(out, frames);
         if (drained(*effect)) effect->ended = true;
     }
-    for (std::size_t i = 0; i < frames * kOutputChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (std::size_t i = 0; i < frames * kOutputChannels; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 std::vector<Mixer::Fault> Mixer::takeFaults() {

@@ -20,7 +20,7 @@
 namespace eng {
 
 class Mixer {
-public:
+  public:
     struct Fault {
         std::string path;
         std::string reason;
@@ -50,15 +50,15 @@ public:
     // clipped to [-1, 1]. Never decodes, never allocates.
     void mix(float* out, std::size_t frames);
 
-private:
+  private:
     struct Voice {
         Voice(std::string path, std::unique_ptr<Mp3Stream> stream);
         std::string path;
         std::unique_ptr<Mp3Stream> stream;  // used by the drawing thread only
         PcmRing ring{kAheadFrames};
-        std::atomic<bool> decoded{false};    // the decoder has given all it has
-        bool ended = false;                  // the ring ran dry after that (under the lock)
-        bool reported = false;               // its fault, if any, was taken (drawing thread)
+        std::atomic<bool> decoded{false};  // the decoder has given all it has
+        bool ended = false;                // the ring ran dry after that (under the lock)
+        bool reported = false;             // its fault, if any, was taken (drawing thread)
     };
     void decodeInto(Voice& voice);
     void noteFault(Voice& voice);
@@ -68,8 +68,8 @@ private:
     MusicState musicState_ = MusicState::Stopped;
     long long musicFrames_ = 0;
     std::vector<std::shared_ptr<Voice>> effects_;
-    std::vector<Fault> faults_;      // drawing thread only
-    std::vector<float> scratch_;     // drawing thread's decoding buffer
+    std::vector<Fault> faults_;   // drawing thread only
+    std::vector<float> scratch_;  // drawing thread's decoding buffer
 };
 
 }  // namespace eng

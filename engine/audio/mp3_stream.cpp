@@ -21,13 +21,18 @@ constexpr std::size_t kChunkSamples = 4608;  // four MPEG-1 layer III frames of 
 std::string decoderError(mpg123_handle* decoder, int code) {
     if (code == MPG123_ERR) code = mpg123_errcode(decoder);
     switch (code) {
-    case MPG123_DONE:
-    case MPG123_NEED_MORE: return "the file ends before any audio frame";
-    case MPG123_ERR_READER:
-    case MPG123_BAD_FILE: return "the file could not be read";
-    case MPG123_OUT_OF_MEM: return "out of memory";
-    case MPG123_BAD_RATE: return "unsupported sample rate";
-    default: return std::string("undecodable data (") + mpg123_plain_strerror(code) + ")";
+        case MPG123_DONE:
+        case MPG123_NEED_MORE:
+            return "the file ends before any audio frame";
+        case MPG123_ERR_READER:
+        case MPG123_BAD_FILE:
+            return "the file could not be read";
+        case MPG123_OUT_OF_MEM:
+            return "out of memory";
+        case MPG123_BAD_RATE:
+            return "unsupported sample rate";
+        default:
+            return std::string("undecodable data (") + mpg123_plain_strerror(code) + ")";
     }
 }
 
@@ -39,8 +44,10 @@ std::optional<long long> declaredFrameCount(const std::string& file) {
     unsigned char head[10 + 4 + 2 + 32 + 12] = {};
     std::size_t got = std::fread(head, 1, 10, f);
     long start = 0;
-    if (got == 10 && std::memcmp(head, "ID3", 3) == 0) {  // skip an ID3v2 tag (sizes are 7 bits a byte)
-        start = 10 + ((head[6] & 0x7f) << 21 | (head[7] & 0x7f) << 14 | (head[8] & 0x7f) << 7 | (head[9] & 0x7f));
+    if (got == 10 &&
+        std::memcmp(head, "ID3", 3) == 0) {  // skip an ID3v2 tag (sizes are 7 bits a byte)
+        start = 10 + ((head[6] & 0x7f) << 21 | (head[7] & 0x7f) << 14 | (head[8] & 0x7f) << 7 |
+                      (head[9] & 0x7f));
         if (head[5] & 0x10) start += 10;
     }
     got = std::fseek(f, start, SEEK_SET) == 0 ? std::fread(head, 1, sizeof head, f) : 0;
@@ -49,10 +56,12 @@ std::optional<long long> declaredFrameCount(const std::string& file) {
     const bool mpeg1 = ((head[1] >> 3) & 3) == 3;
     const bool mono = (head[3] >> 6) == 3;
     std::size_t at = 4 + ((head[1] & 1) ? 0 : 2) + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
-    if (got < at + 12 || (std::memcmp(head + at, "Info", 4) != 0 && std::memcmp(head + at, "Xing", 4) != 0))
+    if (got < at + 12 ||
+        (std::memcmp(head + at, "Info", 4) != 0 && std::memcmp(head + at, "Xing", 4) != 0))
         return std::nullopt;
     const auto word = [&](std::size_t i) {
-        return static_cast<long long>(head[i]) << 24 | head[i + 1] << 16 | head[i + 2] << 8 | head[i + 3];
+        return static_cast<long long>(head[i]) << 24 | head[i + 1] << 16 | head[i + 2] << 8 |
+               head[i + 3];
     };
     if (!(word(at + 4) & 1)) return std::nullopt;  // no frame count in this one
     const long long frames = word(at + 8);
@@ -86,7 +95,8 @@ struct DecoderCloser {
 using DecoderHandle = std::unique_ptr<mpg123_handle, DecoderCloser>;
 
 // Opens `file` and reads its first header; on failure says why in `problem`.
-DecoderHandle openDecoder(const std::string& file, long& rate, int& channels, std::string& problem) {
+DecoderHandle openDecoder(const std::string& file, long& rate, int& channels,
+                          std::string& problem) {
     DecoderHandle decoder(newDecoder());
     if (!decoder) {
         problem = "no decoder available";
@@ -181,7 +191,8 @@ void Mp3Stream::decodeChunk() {
             sourceDone_ = true;
             // The count of MPEG frames the decoder went through; the Info frame is not one of them.
             const off_t played = mpg123_tellframe(decoder_);
-            const bool shortOf = exactLength_ ? played < declaredFrames_ : played < declaredFrames_ * kTruncatedBelow;
+            const bool shortOf = exactLength_ ? played < declaredFrames_
+                                              : played < declaredFrames_ * kTruncatedBelow;
             if (declaredFrames_ > 0 && played >= 0 && shortOf) {
                 char reason[96];
                 std::snprintf(reason, sizeof reason, "truncated: played %lld of %lld frames",
@@ -204,7 +215,8 @@ std::size_t Mp3Stream::mixInto(float* out, std::size_t frames) {
         // Interpolating needs the frame after `index` too, unless the source is finished.
         if (index + 1 >= available && !sourceDone_) {
             std::size_t consumed = index < available ? index : available;
-            source_.erase(source_.begin(), source_.begin() + static_cast<std::ptrdiff_t>(consumed * 2));
+            source_.erase(source_.begin(),
+                          source_.begin() + static_cast<std::ptrdiff_t>(consumed * 2));
             position_ -= static_cast<double>(consumed);
             decodeChunk();
             continue;

@@ -20,7 +20,7 @@ inline constexpr int kOutputRate = 44100;
 inline constexpr int kOutputChannels = 2;
 
 class Mp3Stream {
-public:
+  public:
     // Nothing when the file is not decodable MP3; `problem` then says why.
     static std::unique_ptr<Mp3Stream> open(const std::string& file, std::string& problem);
     // Length in seconds after scanning every frame, or nothing for a file that is not MP3.
@@ -37,7 +37,7 @@ public:
     // Once ended: why the audio stopped early (a decoding error, a truncated file), if it did.
     const std::optional<std::string>& fault() const { return fault_; }
 
-private:
+  private:
     explicit Mp3Stream(mpg123_handle_struct* decoder);
     bool startDecoding(std::optional<long long> headerFrames, std::string& problem);
     void decodeChunk();

@@ -10,12 +10,14 @@ PcmRing::PcmRing(std::size_t capacityFrames)
     : capacity_(capacityFrames), samples_((capacityFrames + 1) * kOutputChannels, 0.0f) {}
 
 std::size_t PcmRing::available() const {
-    std::size_t r = readAt_.load(std::memory_order_relaxed), w = writeAt_.load(std::memory_order_acquire);
+    std::size_t r = readAt_.load(std::memory_order_relaxed),
+                w = writeAt_.load(std::memory_order_acquire);
     return w >= r ? w - r : w + capacity_ + 1 - r;
 }
 
 std::size_t PcmRing::space() const {
-    std::size_t r = readAt_.load(std::memory_order_acquire), w = writeAt_.load(std::memory_order_relaxed);
+    std::size_t r = readAt_.load(std::memory_order_acquire),
+                w = writeAt_.load(std::memory_order_relaxed);
     std::size_t used = w >= r ? w - r : w + capacity_ + 1 - r;
     return capacity_ - used;
 }

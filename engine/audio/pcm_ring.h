@@ -10,7 +10,7 @@
 namespace eng {
 
 class PcmRing {
-public:
+  public:
     explicit PcmRing(std::size_t capacityFrames);
 
     std::size_t capacity() const { return capacity_; }
@@ -23,7 +23,7 @@ public:
     // Reader: adds up to `frames` frames into `out`; returns how many it took.
     std::size_t mixInto(float* out, std::size_t frames);
 
-private:
+  private:
     std::size_t capacity_;
     std::vector<float> samples_;           // capacity_ + 1 frames, so full and empty differ
     std::atomic<std::size_t> readAt_{0};   // frame index, written by the reader only

@@ -26,7 +26,8 @@ void EventLog::publish(const nlohmann::json& event) {
 }
 
 EventRecorder::EventRecorder()
-    : id_(EventLog::instance().subscribe([this](const nlohmann::json& e) { events_.push_back(e); })) {}
+    : id_(EventLog::instance().subscribe(
+          [this](const nlohmann::json& e) { events_.push_back(e); })) {}
 
 EventRecorder::~EventRecorder() { EventLog::instance().unsubscribe(id_); }
 

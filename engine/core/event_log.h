@@ -5,8 +5,8 @@
 // Each event is one JSON object: {"frame": N, "time": S, "kind": K, ...fields}. Kinds and fields:
 //   music.play {file}  music.pause  effects.stopAll  effect.play {file}
 //   host.call {method, args: [..], found}  store.set {key, value}  store.flush
-//   scene.run {to}  scene.replace {to, transition: "pageTurn"|"crossFade"|null, duration, backwards}
-//   asset.missing {path, reason}  asset.corrupt {path, reason}
+//   scene.run {to}  scene.replace {to, transition: "pageTurn"|"crossFade"|null, duration,
+//   backwards} asset.missing {path, reason}  asset.corrupt {path, reason}
 #pragma once
 
 #include <functional>
@@ -17,7 +17,7 @@
 namespace eng {
 
 class EventLog {
-public:
+  public:
     using Listener = std::function<void(const nlohmann::json&)>;
     using ListenerId = int;
 
@@ -41,12 +41,18 @@ public:
     }
 
     // The director stamps events with its frame count and simulated time.
-    void setClock(long long frame, double time) { frame_ = frame; time_ = time; }
+    void setClock(long long frame, double time) {
+        frame_ = frame;
+        time_ = time;
+    }
 
-private:
+  private:
     void publish(const nlohmann::json& event);
 
-    struct Entry { ListenerId id; Listener listener; };
+    struct Entry {
+        ListenerId id;
+        Listener listener;
+    };
     std::vector<Entry> listeners_;
     ListenerId nextId_ = 1;
     long long frame_ = 0;
@@ -55,7 +61,7 @@ private:
 
 // Collects events in memory while it lives: the tests' view of the event log.
 class EventRecorder {
-public:
+  public:
     EventRecorder();
     ~EventRecorder();
     EventRecorder(const EventRecorder&) = delete;
@@ -65,7 +71,7 @@ public:
     std::vector<nlohmann::json> ofKind(const std::string& kind) const;
     void clear() { events_.clear(); }
 
-private:
+  private:
     std::vector<nlohmann::json> events_;
     EventLog::ListenerId id_;
 };

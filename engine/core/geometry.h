@@ -46,8 +46,8 @@ struct Affine {
     Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // (this ∘ inner): first inner, then this.
     Affine operator*(const Affine& inner) const {
-        return {a * inner.a + c * inner.b,   b * inner.a + d * inner.b,
-                a * inner.c + c * inner.d,   b * inner.c + d * inner.d,
+        return {a * inner.a + c * inner.b,        b * inner.a + d * inner.b,
+                a * inner.c + c * inner.d,        b * inner.c + d * inner.d,
                 a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
     }
     Affine inverse() const {

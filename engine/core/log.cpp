@@ -19,9 +19,12 @@ LogSink& currentSink() {
 }
 [[maybe_unused]] const char* levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -42,7 +45,9 @@ void logLine(LogLevel level, const std::string& message) {
     }
 #ifdef __ANDROID__
     // A phone discards standard error; its system log is where a maker looks.
-    int priority = level == LogLevel::Error ? ANDROID_LOG_ERROR : level == LogLevel::Warning ? ANDROID_LOG_WARN : ANDROID_LOG_INFO;
+    int priority = level == LogLevel::Error     ? ANDROID_LOG_ERROR
+                   : level == LogLevel::Warning ? ANDROID_LOG_WARN
+                                                : ANDROID_LOG_INFO;
     __android_log_write(priority, logName().c_str(), message.c_str());
 #else
     std::fprintf(stderr, "[%s %s] %s\n", logName().c_str(), levelName(level), message.c_str());

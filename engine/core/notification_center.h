@@ -8,7 +8,7 @@
 namespace eng {
 
 class NotificationCenter {
-public:
+  public:
     using Observer = std::function<void()>;
     static NotificationCenter& instance();
     int observe(const std::string& name, Observer observer);
@@ -16,8 +16,12 @@ public:
     void post(const std::string& name);
     const std::vector<std::string>& posted() const { return posted_; }  // history, for tests
 
-private:
-    struct Entry { int id; std::string name; Observer observer; };
+  private:
+    struct Entry {
+        int id;
+        std::string name;
+        Observer observer;
+    };
     std::vector<Entry> observers_;
     std::vector<std::string> posted_;
     int nextId_ = 1;

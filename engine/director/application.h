@@ -5,7 +5,7 @@
 namespace eng {
 
 class Application {
-public:
+  public:
     virtual ~Application();
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;
@@ -16,19 +16,22 @@ public:
     // Calls applicationDidFinishLaunching.
     int run();
 
-protected:
+  protected:
     Application();
 };
 
 // The drawing surface as the engine sees it: its size in pixels (= points).
 class GLView {
-public:
+  public:
     static GLView& shared();
-    void setFrameSize(float width, float height) { width_ = width; height_ = height; }
+    void setFrameSize(float width, float height) {
+        width_ = width;
+        height_ = height;
+    }
     float width() const { return width_; }
     float height() const { return height_; }
 
-private:
+  private:
     float width_ = 0, height_ = 0;
 };
 

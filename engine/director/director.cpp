@@ -47,7 +47,9 @@ void Director::attachView() {
 void Director::runWithScene(Scene* scene) {
     if (!scene || running_) return;
     running_ = RefPtr<Scene>(scene);
-    EventLog::instance().record("scene.run", [&] { return nlohmann::json{{"to", scene->screenName()}}; });
+    EventLog::instance().record("scene.run", [&] {
+        return nlohmann::json{{"to", scene->screenName()}};
+    });
     scene->onEnter();
     changed_ = true;
     settled_ = true;
@@ -56,7 +58,10 @@ void Director::runWithScene(Scene* scene) {
 void Director::replaceScene(Scene* scene) {
     if (!scene) return;
     EventLog::instance().record("scene.replace", [&] {
-        return nlohmann::json{{"to", scene->screenName()}, {"transition", nullptr}, {"duration", 0}, {"backwards", false}};
+        return nlohmann::json{{"to", scene->screenName()},
+                              {"transition", nullptr},
+                              {"duration", 0},
+                              {"backwards", false}};
     });
     pending_ = Pending{RefPtr<Scene>(scene), std::nullopt};
 }
@@ -137,7 +142,8 @@ void Director::mainLoop(double dt) {
         if (transition_) {
             changed_ = true;
             transition_->elapsed += dt;
-            if (transition_->elapsed >= transition_->request.duration - kTimeEpsilon) finishTransition();
+            if (transition_->elapsed >= transition_->request.duration - kTimeEpsilon)
+                finishTransition();
         }
     }
     // Touches between frames count too: a held button shows its pressed picture.
@@ -206,7 +212,10 @@ void Director::touchEnded(const Touch& touch) {
     RefPtr<Menu> menu = it->second;
     claimedTouches_.erase(it);
     // A menu button that fires while a change is on its way fires nothing.
-    if (isChangingScene()) { menu->touchCancelled(touch); return; }
+    if (isChangingScene()) {
+        menu->touchCancelled(touch);
+        return;
+    }
     RefPtr<Scene> keep = running_;
     menu->touchEnded(touch);
 }

@@ -31,7 +31,7 @@ namespace eng {
 // reload hooks in this order: invalidateState, reloadShaders, reinitPrimitives, reloadTextures,
 // then posts "event_come_to_foreground", then restoreDefaults.
 class FrameRenderer {
-public:
+  public:
     virtual ~FrameRenderer() = default;
     virtual void renderFrame(Scene* running, const Transition* transition) = 0;
     virtual void invalidateState() {}
@@ -42,7 +42,7 @@ public:
 };
 
 class Director {
-public:
+  public:
     static Director& instance();
 
     Size winSize() const { return winSize_; }
@@ -93,12 +93,14 @@ public:
 
     // Builds, unseen and never entered, the screens one step away from `shown` (their build must
     // have no effect beyond making nodes); null: no looking ahead.
-    void setNeighbourBuilder(std::function<void(const Scene& shown)> build) { neighbourBuilder_ = std::move(build); }
+    void setNeighbourBuilder(std::function<void(const Scene& shown)> build) {
+        neighbourBuilder_ = std::move(build);
+    }
 
     // Drops every scene and resets the clock: a fresh process, for tests.
     void reset();
 
-private:
+  private:
     Director() = default;
     void startPendingChange();
     void finishTransition();
@@ -118,7 +120,10 @@ private:
     bool lastFrameChanged_ = true;
     unsigned long long seenDrawnChanges_ = 0;
     RefPtr<Scene> running_;
-    struct Pending { RefPtr<Scene> scene; std::optional<TransitionRequest> transition; };
+    struct Pending {
+        RefPtr<Scene> scene;
+        std::optional<TransitionRequest> transition;
+    };
     std::optional<Pending> pending_;
     std::optional<Transition> transition_;
     FrameRenderer* renderer_ = nullptr;
@@ -126,7 +131,7 @@ private:
     std::function<void(const Scene&)> neighbourBuilder_;
     bool drawsEveryFrame_ = true;
     std::map<int, RefPtr<Menu>> claimedTouches_;  // touch id → the menu that holds it
-    std::vector<int> ignoredTouches_;      // began while a scene change ran
+    std::vector<int> ignoredTouches_;             // began while a scene change ran
 };
 
 }  // namespace eng

@@ -17,26 +17,36 @@ namespace eng {
 
 namespace {
 
-
 std::vector<std::u32string> splitLines(const std::string& utf8) {
     std::vector<std::u32string> lines(1);
     for (size_t i = 0; i < utf8.size();) {
         unsigned char c = utf8[i];
         char32_t cp = 0xFFFD;
         int len = 1;
-        if (c < 0x80) cp = c;
-        else if ((c >> 5) == 6 && i + 1 < utf8.size()) { cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F); len = 2; }
-        else if ((c >> 4) == 14 && i + 2 < utf8.size()) { cp = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F); len = 3; }
-        else if ((c >> 3) == 30 && i + 3 < utf8.size()) { cp = ((c & 0x07) << 18) | ((utf8[i + 1] & 0x3F) << 12) | ((utf8[i + 2] & 0x3F) << 6) | (utf8[i + 3] & 0x3F); len = 4; }
+        if (c < 0x80)
+            cp = c;
+        else if ((c >> 5) == 6 && i + 1 < utf8.size()) {
+            cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+            len = 2;
+        } else if ((c >> 4) == 14 && i + 2 < utf8.size()) {
+            cp = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+            len = 3;
+        } else if ((c >> 3) == 30 && i + 3 < utf8.size()) {
+            cp = ((c & 0x07) << 18) | ((utf8[i + 1] & 0x3F) << 12) | ((utf8[i + 2] & 0x3F) << 6) |
+                 (utf8[i + 3] & 0x3F);
+            len = 4;
+        }
         i += len;
-        if (cp == '\n') lines.emplace_back();
-        else lines.back().push_back(cp);
+        if (cp == '\n')
+            lines.emplace_back();
+        else
+            lines.back().push_back(cp);
     }
     return lines;
 }
 
 class FontLibrary {
-public:
+  public:
     static FontLibrary& instance() {
         // Never destroyed: labels may still be released while the process exits.
         static FontLibrary* lib = new FontLibrary();
@@ -50,7 +60,8 @@ public:
         if (it != faces_.end()) return it->second;
         FT_Face face = nullptr;
         std::optional<std::string> file = resolveAsset(fontAsset);
-        FT_Error err = file ? FT_New_Face(library_, file->c_str(), 0, &face) : FT_Err_Cannot_Open_Resource;
+        FT_Error err =
+            file ? FT_New_Face(library_, file->c_str(), 0, &face) : FT_Err_Cannot_Open_Resource;
         if (err == 0) err = FT_Set_Char_Size(face, 0, key.second, 72, 72);
         // A face without line metrics would give labels no height at all: as good as no font.
         if (err == 0 && (face->size->metrics.height <= 0 || face->size->metrics.ascender <= 0))
@@ -81,7 +92,7 @@ public:
         if (library_) FT_Done_FreeType(library_);
     }
 
-private:
+  private:
     FontLibrary() {
         if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
     }
@@ -178,7 +189,8 @@ Image rasterizeText(const std::string& utf8, const std::string& fontAsset, float
                 for (unsigned col = 0; col < g->bitmap.width; ++col) {
                     const long long x = x0 + col, y = y0 + row;
                     if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
-                    std::uint8_t cov = g->bitmap.buffer[row * static_cast<unsigned>(g->bitmap.pitch) + col];
+                    std::uint8_t cov =
+                        g->bitmap.buffer[row * static_cast<unsigned>(g->bitmap.pitch) + col];
                     std::uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
                     std::uint8_t v = std::max(p[3], cov);
                     p[0] = p[1] = p[2] = p[3] = v;

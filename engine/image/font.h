@@ -20,7 +20,7 @@ struct CharSpan {
 };
 
 struct TextLayout {
-    Size size;                    // width: the widest line, with its blanks; height: lines × lineHeight
+    Size size;  // width: the widest line, with its blanks; height: lines × lineHeight
     std::vector<float> lineWidths;
     std::vector<CharSpan> chars;  // one per character (code point) of the text, in order
     float lineHeight = 0;

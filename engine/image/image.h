@@ -37,7 +37,8 @@ ImageResult readPngHeader(const std::string& file, ImageHeader& header);
 // RGBA always, or RGB (channels 3) for a picture that holds no transparent pixel: what textures
 // keep, so an opaque background takes a quarter less memory.
 enum class PixelLayout { Rgba, RgbWhenOpaque };
-ImageResult decodePng(const std::string& file, Image& image, PixelLayout layout = PixelLayout::Rgba);
+ImageResult decodePng(const std::string& file, Image& image,
+                      PixelLayout layout = PixelLayout::Rgba);
 // The same pixels with four channels (alpha 255 added to an RGB picture).
 Image withAlpha(const Image& image);
 // Writes a straight-alpha PNG from a premultiplied image (screenshots, contact sheets).

@@ -33,14 +33,16 @@ void onPngError(png_structp png, png_const_charp msg) {
 }
 void onPngWarning(png_structp, png_const_charp) {}
 
-// Premultiplies an RGBA picture; with `dropAlpha`, keeps it as RGB when not one pixel is transparent.
+// Premultiplies an RGBA picture; with `dropAlpha`, keeps it as RGB when not one pixel is
+// transparent.
 void premultiply(Image& image, bool dropAlpha) {
     bool opaque = true;
     for (size_t i = 0; i < image.rgba.size(); i += 4) {
         unsigned a = image.rgba[i + 3];
         if (a == 255) continue;
         opaque = false;
-        for (int c = 0; c < 3; ++c) image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * a + 127) / 255);
+        for (int c = 0; c < 3; ++c)
+            image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * a + 127) / 255);
     }
     if (!opaque || !dropAlpha) return;
     size_t out = 0;
@@ -64,13 +66,15 @@ ImageResult openPng(const std::string& file, File& out) {
 }
 
 // Reads the whole file into `image` (decode = true) or only its header (decode = false).
-ImageResult readPng(const std::string& file, bool decode, PixelLayout layout, ImageHeader& header, Image* image) {
+ImageResult readPng(const std::string& file, bool decode, PixelLayout layout, ImageHeader& header,
+                    Image* image) {
     File f;
     ImageResult opened = openPng(file, f);
     if (opened.error != ImageError::None) return opened;
 
     PngErrorState errors;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
     if (!png) return {ImageError::Corrupt, "out of memory"};
     png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rows;
@@ -108,7 +112,8 @@ ImageResult readPng(const std::string& file, bool decode, PixelLayout layout, Im
         image->channels = channels;
         image->rgba.assign(static_cast<size_t>(w) * h * channels, 0);
         rows.resize(h);
-        for (png_uint_32 y = 0; y < h; ++y) rows[y] = image->rgba.data() + static_cast<size_t>(y) * w * channels;
+        for (png_uint_32 y = 0; y < h; ++y)
+            rows[y] = image->rgba.data() + static_cast<size_t>(y) * w * channels;
         png_read_image(png, rows.data());
         png_read_end(png, nullptr);
         if (keepAlpha) premultiply(*image, layout == PixelLayout::RgbWhenOpaque);
@@ -133,7 +138,8 @@ ImageResult decodePng(const std::string& file, Image& image, PixelLayout layout)
 
 Image withAlpha(const Image& image) {
     if (image.channels == 4) return image;
-    Image out{image.width, image.height, std::vector<std::uint8_t>(static_cast<size_t>(image.width) * image.height * 4)};
+    Image out{image.width, image.height,
+              std::vector<std::uint8_t>(static_cast<size_t>(image.width) * image.height * 4)};
     for (size_t i = 0, o = 0; i + 2 < image.rgba.size(); i += 3, o += 4) {
         std::copy_n(&image.rgba[i], 3, &out.rgba[o]);
         out.rgba[o + 3] = 255;
@@ -148,7 +154,9 @@ bool writePng(const std::string& file, const Image& picture) {
     for (size_t i = 0; i < straight.size(); i += 4) {
         unsigned a = straight[i + 3];
         if (a == 0 || a == 255) continue;
-        for (int c = 0; c < 3; ++c) straight[i + c] = static_cast<std::uint8_t>(std::min(255u, (straight[i + c] * 255 + a / 2) / a));
+        for (int c = 0; c < 3; ++c)
+            straight[i + c] =
+                static_cast<std::uint8_t>(std::min(255u, (straight[i + c] * 255 + a / 2) / a));
     }
     png_image out;
     std::memset(&out, 0, sizeof out);

@@ -13,7 +13,9 @@ void reportProblem(const std::string& path, ImageError error, const std::string&
     const char* kind = error == ImageError::Missing ? "asset.missing" : "asset.corrupt";
     logWarning(std::string(error == ImageError::Missing ? "missing picture " : "corrupt picture ") +
                "'" + path + "': " + reason + "; showing a placeholder");
-    EventLog::instance().record(kind, [&] { return nlohmann::json{{"path", path}, {"reason", reason}}; });
+    EventLog::instance().record(kind, [&] {
+        return nlohmann::json{{"path", path}, {"reason", reason}};
+    });
 }
 }  // namespace
 

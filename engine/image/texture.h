@@ -23,7 +23,7 @@ struct GpuTexture {
 };
 
 class Texture : public Ref {
-public:
+  public:
     // From an asset path; a missing or corrupt picture becomes the checkered placeholder (the
     // problem is logged once and recorded in the event log).
     // `quiet`: a problem is neither logged nor recorded (the picture is only looked at ahead).
@@ -59,7 +59,7 @@ public:
 
     std::unique_ptr<GpuTexture> gpu;
 
-private:
+  private:
     Texture() = default;
     void becomePlaceholder();
     void accept(Decoded decoded);

@@ -31,7 +31,8 @@ Texture* TextureCache::get(const std::string& assetPath) {
         textures_.emplace(assetPath, std::move(texture));
     }
     if (recording_ && !raw->isPlaceholder() &&
-        std::none_of(recorded_.begin(), recorded_.end(), [&](const RefPtr<Texture>& t) { return t.get() == raw; }))
+        std::none_of(recorded_.begin(), recorded_.end(),
+                     [&](const RefPtr<Texture>& t) { return t.get() == raw; }))
         recorded_.emplace_back(raw);
     return raw;
 }
@@ -67,7 +68,8 @@ std::vector<RefPtr<Texture>> TextureCache::stopRecording() {
     return std::move(recorded_);
 }
 
-void TextureCache::lookAhead(std::vector<RefPtr<Texture>> pictures, const std::set<const Texture*>& shown) {
+void TextureCache::lookAhead(std::vector<RefPtr<Texture>> pictures,
+                             const std::set<const Texture*>& shown) {
     ahead_ = std::move(pictures);
     std::set<std::string> wanted;
     for (const RefPtr<Texture>& t : ahead_) {
@@ -85,7 +87,8 @@ void TextureCache::evictUnused() {
     // a missing picture is reported once.
     std::vector<std::pair<std::uint64_t, std::string>> unused;
     for (const auto& [path, texture] : textures_)
-        if (texture->refCount() == 1 && !texture->isPlaceholder()) unused.emplace_back(texture->lastUse(), path);
+        if (texture->refCount() == 1 && !texture->isPlaceholder())
+            unused.emplace_back(texture->lastUse(), path);
     std::sort(unused.begin(), unused.end(), std::greater<>());
     std::size_t kept = 0;
     for (const auto& [lastUse, path] : unused) {

@@ -24,7 +24,7 @@ struct TextureFigures {
 };
 
 class TextureCache {
-public:
+  public:
     // Pictures no node uses are kept up to this many bytes, so a step back shows at once.
     static constexpr std::size_t kDefaultBudget = 16u << 20;
 
@@ -46,7 +46,8 @@ public:
     // The pictures the next screens will need: held, and decoded ahead unless already on the GPU
     // or in memory, or `shown` now (those are drawn at once anyway). Decodes of pictures not
     // among them are cancelled; then unused pictures beyond the budget go.
-    void lookAhead(std::vector<RefPtr<Texture>> pictures, const std::set<const Texture*>& shown = {});
+    void lookAhead(std::vector<RefPtr<Texture>> pictures,
+                   const std::set<const Texture*>& shown = {});
     const std::vector<RefPtr<Texture>>& ahead() const { return ahead_; }
     void setBudget(std::size_t bytes) { budget_ = bytes; }
     std::size_t budget() const { return budget_; }
@@ -54,7 +55,7 @@ public:
     void evictUnused();
     TextureFigures figures() const;
 
-private:
+  private:
     std::map<std::string, RefPtr<Texture>, std::less<>> textures_;
     std::vector<RefPtr<Texture>> ahead_;
     bool recording_ = false;

@@ -55,8 +55,9 @@ bool callStaticVoid(const char* classPath, const char* method, const char* signa
                     std::initializer_list<int> args) {
     if (!storedVM()) return false;  // headless runs have no VM; that is normal, not a fault
     if (args.size() > kMaxArgs || !signatureMatches(signature, args.size())) {
-        logOnce(classPath, method, std::string("signature ") + signature + " does not match " +
-                                       std::to_string(args.size()) + " int argument(s)");
+        logOnce(classPath, method,
+                std::string("signature ") + signature + " does not match " +
+                    std::to_string(args.size()) + " int argument(s)");
         return false;
     }
     JNIEnv* e = env();
@@ -64,7 +65,8 @@ bool callStaticVoid(const char* classPath, const char* method, const char* signa
         logOnce(classPath, method, "this thread is not attached to the Java VM");
         return false;
     }
-    // JNI calls are not allowed with an exception pending, and that exception is the caller's to handle.
+    // JNI calls are not allowed with an exception pending, and that exception is the caller's to
+    // handle.
     if (e->ExceptionCheck()) {
         logOnce(classPath, method, "a Java exception is already pending; not called");
         return false;

@@ -1,11 +1,12 @@
-// The engine's side of JNI: it keeps the Java VM that the host hands over when it loads the library,
-// and calls static void methods of the host by class path, name and signature. A call that cannot be
-// made (no VM, class or method missing, method throws) returns false and leaves no Java exception
-// pending; the first failure of each class and method is logged once.
+// The engine's side of JNI: it keeps the Java VM that the host hands over when it loads the
+// library, and calls static void methods of the host by class path, name and signature. A call that
+// cannot be made (no VM, class or method missing, method throws) returns false and leaves no Java
+// exception pending; the first failure of each class and method is logged once.
 #pragma once
 
-#include <initializer_list>
 #include <jni.h>
+
+#include <initializer_list>
 
 namespace eng::jni {
 

@@ -29,10 +29,11 @@ struct GlTexture : GpuTexture {
     GLuint name = 0;
     unsigned version = 0;
     bool opaque = false;  // every texel's alpha is 255
-    int rowsSent = 0;      // a picture uploaded ahead goes in bands of rows over several frames
+    int rowsSent = 0;     // a picture uploaded ahead goes in bands of rows over several frames
     bool complete = false;
     ~GlTexture() override {
-        if (name && owner && owner->alive && owner->generation == generation) owner->doomed.push_back(name);
+        if (name && owner && owner->alive && owner->generation == generation)
+            owner->doomed.push_back(name);
     }
 };
 
@@ -41,7 +42,8 @@ namespace {
 // Short indices address 65,536 vertices: a draw call covers at most this many quads.
 constexpr std::uint32_t kQuadsPerDraw = 16384;
 
-// One vertex shader for every quad and for the curled page: window points, texture coordinates, tint.
+// One vertex shader for every quad and for the curled page: window points, texture coordinates,
+// tint.
 const char* kVertexShader = R"(
 attribute vec2 a_position;
 attribute vec2 a_texCoord;
@@ -87,8 +89,10 @@ enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 GLuint compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
     const char* parts[2] = {kFragmentPrecision, source};
-    if (kind == GL_FRAGMENT_SHADER) glShaderSource(shader, 2, parts, nullptr);
-    else glShaderSource(shader, 1, &source, nullptr);
+    if (kind == GL_FRAGMENT_SHADER)
+        glShaderSource(shader, 2, parts, nullptr);
+    else
+        glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -103,7 +107,8 @@ GLuint compile(GLenum kind, const char* source) {
 }
 
 GLuint link(const char* vertexSource, const char* fragmentSource) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource), fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource),
+           fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
@@ -151,7 +156,6 @@ void setSamplerDefaults() {
 }
 
 }  // namespace
-
 
 GlRenderer::GlRenderer() : life_(std::make_shared<GlLife>()) {
     reloadShaders();
@@ -244,17 +248,22 @@ void GlRenderer::reinitPrimitives() {
     glGenBuffers(1, &quadIndices_);
     glGenBuffers(1, &curlVertices_);
     glGenBuffers(1, &curlIndices_);
-    // Every quad is two triangles over its four corners (lower left, lower right, upper left, upper right).
+    // Every quad is two triangles over its four corners (lower left, lower right, upper left, upper
+    // right).
     std::vector<std::uint16_t> indices(kQuadsPerDraw * 6);
     for (std::uint32_t q = 0; q < kQuadsPerDraw; ++q) {
         auto v = static_cast<std::uint16_t>(q * 4);
-        std::uint16_t quad[6] = {v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2),
-                                 static_cast<std::uint16_t>(v + 2), static_cast<std::uint16_t>(v + 1),
+        std::uint16_t quad[6] = {v,
+                                 static_cast<std::uint16_t>(v + 1),
+                                 static_cast<std::uint16_t>(v + 2),
+                                 static_cast<std::uint16_t>(v + 2),
+                                 static_cast<std::uint16_t>(v + 1),
                                  static_cast<std::uint16_t>(v + 3)};
         std::copy(quad, quad + 6, indices.begin() + q * 6);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof indices[0]), indices.data(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof indices[0]), indices.data(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
@@ -319,7 +328,8 @@ bool GlRenderer::sendRows(Texture& texture, std::size_t budget) {
     if (gpu.complete) return true;
     glBindTexture(GL_TEXTURE_2D, gpu.name);
     if (isEmpty(image)) {
-        // An empty picture (a label without text) must sample as transparent, not as an incomplete texture's black.
+        // An empty picture (a label without text) must sample as transparent, not as an incomplete
+        // texture's black.
         static const std::uint8_t transparent[4] = {0, 0, 0, 0};
         setSamplerDefaults();
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, transparent);
@@ -328,18 +338,23 @@ bool GlRenderer::sendRows(Texture& texture, std::size_t budget) {
     } else {
         const GLenum format = image.channels == 3 ? GL_RGB : GL_RGBA;
         const std::size_t rowBytes = static_cast<std::size_t>(image.width) * image.channels;
-        const int rows = static_cast<int>(std::min<std::size_t>(image.height - gpu.rowsSent, budget / rowBytes));
+        const int rows =
+            static_cast<int>(std::min<std::size_t>(image.height - gpu.rowsSent, budget / rowBytes));
         if (rows <= 0) return false;
-        const std::uint8_t* first = image.rgba.data() + static_cast<std::size_t>(gpu.rowsSent) * rowBytes;
+        const std::uint8_t* first =
+            image.rgba.data() + static_cast<std::size_t>(gpu.rowsSent) * rowBytes;
         if (gpu.rowsSent == 0) {
             setSamplerDefaults();
             gpu.opaque = everyTexelOpaque(image);
             gpu.bytes = rowBytes * image.height;
-            glTexImage2D(GL_TEXTURE_2D, 0, format, image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
-                         rows == image.height ? first : nullptr);
-            if (rows < image.height) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, rows, format, GL_UNSIGNED_BYTE, first);
+            glTexImage2D(GL_TEXTURE_2D, 0, format, image.width, image.height, 0, format,
+                         GL_UNSIGNED_BYTE, rows == image.height ? first : nullptr);
+            if (rows < image.height)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, rows, format, GL_UNSIGNED_BYTE,
+                                first);
         } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, gpu.rowsSent, image.width, rows, format, GL_UNSIGNED_BYTE, first);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, gpu.rowsSent, image.width, rows, format,
+                            GL_UNSIGNED_BYTE, first);
         }
         gpu.rowsSent += rows;
         tickBytes_ += rowBytes * static_cast<std::size_t>(rows);
@@ -388,17 +403,22 @@ void GlRenderer::useProgram(const Program& program) {
 }
 
 void GlRenderer::setBlend(BlendMode mode, bool opaque) {
-    // An opaque picture drawn opaque replaces what is under it: the same pixels without reading them.
+    // An opaque picture drawn opaque replaces what is under it: the same pixels without reading
+    // them.
     int state = opaque ? kOpaque : static_cast<int>(mode);
     if (blend_ == state) return;
     if (opaque != (blend_ == kOpaque) || blend_ < 0) {
-        if (opaque) glDisable(GL_BLEND);
-        else glEnable(GL_BLEND);
+        if (opaque)
+            glDisable(GL_BLEND);
+        else
+            glEnable(GL_BLEND);
     }
     blend_ = state;
     if (opaque) return;
-    if (mode == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
-    else glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (mode == BlendMode::Additive)
+        glBlendFunc(GL_ONE, GL_ONE);
+    else
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 namespace {
@@ -436,7 +456,8 @@ void GlRenderer::drawList(const DrawList& list) {
     if (commands.empty()) return;
     // Uploads first, so binding a texture while drawing never interrupts the batch.
     names_.resize(commands.size());
-    for (size_t i = 0; i < commands.size(); ++i) names_[i] = commands[i].texture ? textureName(*commands[i].texture) : 0;
+    for (size_t i = 0; i < commands.size(); ++i)
+        names_[i] = commands[i].texture ? textureName(*commands[i].texture) : 0;
     const auto& vertices = list.vertices();
     auto opaqueRun = [&](const DrawCommand& c) {
         auto* gpu = c.texture ? dynamic_cast<GlTexture*>(c.texture->gpu.get()) : nullptr;
@@ -447,8 +468,8 @@ void GlRenderer::drawList(const DrawList& list) {
     };
 
     glBindBuffer(GL_ARRAY_BUFFER, quadVertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)), vertices.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)),
+                 vertices.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
     useProgram(sprite_);
     std::uint32_t base = ~0u;
@@ -469,7 +490,8 @@ void GlRenderer::drawList(const DrawList& list) {
             if (first + 1 > base + kQuadsPerDraw || first < base) pointAt(first);
             std::uint32_t count = std::min(c.quadCount - done, base + kQuadsPerDraw - first);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first - base) * 6 * sizeof(std::uint16_t)));
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first - base) *
+                                                         6 * sizeof(std::uint16_t)));
             ++stats_.drawCalls;
             ++stats_.sceneBatches;
             done += count;
@@ -500,18 +522,23 @@ void GlRenderer::renderFrame(Scene* running, const Transition* transition) {
 void GlRenderer::updateMapping() {
     Size window = windowSize();
     damage_.setMapping({viewport_.x, viewport_.y, viewport_.width, viewport_.height},
-                       static_cast<float>(viewport_.width) / window.width, static_cast<float>(viewport_.height) / window.height);
+                       static_cast<float>(viewport_.width) / window.width,
+                       static_cast<float>(viewport_.height) / window.height);
 }
 
-const GlRenderer::FramePlan& GlRenderer::planFrame(Scene* running, const Transition* transition, int bufferAge) {
+const GlRenderer::FramePlan& GlRenderer::planFrame(Scene* running, const Transition* transition,
+                                                   int bufferAge) {
     updateMapping();
     double progress = transition ? transition->progress() : 1;
     // At its ends a transition is exactly one of its scenes, drawn directly.
     Scene* whole = running;
     if (transition && transition->outgoing && transition->incoming) {
-        if (progress <= 0) whole = transition->outgoing.get();
-        else if (progress < 1) whole = nullptr;
-        else whole = transition->incoming.get();
+        if (progress <= 0)
+            whole = transition->outgoing.get();
+        else if (progress < 1)
+            whole = nullptr;
+        else
+            whole = transition->incoming.get();
     }
     PixelRect screen{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
     planned_ = whole;
@@ -534,9 +561,12 @@ void GlRenderer::drawPlanned() {
     stats_ = FrameStats{};
     tickBytes_ = 0;
     ensureReady();
-    if (plan_.transition && plannedTransition_) drawTransition(*plannedTransition_);
-    else if (plan_.redraw.isWhole()) drawToScreen(list_);
-    else drawDamaged(plan_.redraw);
+    if (plan_.transition && plannedTransition_)
+        drawTransition(*plannedTransition_);
+    else if (plan_.redraw.isWhole())
+        drawToScreen(list_);
+    else
+        drawDamaged(plan_.redraw);
     damage_.drawn(plan_.changes);
     // What this frame's own pictures left of the budget goes to the pictures of the next screens.
     uploadAheadWithin(uploadBudget_);
@@ -588,7 +618,8 @@ bool GlRenderer::ensureTarget(Target& target) {
     target.width = w;
     target.height = h;
     if (!complete) {
-        logError("renderer: cannot draw into a " + std::to_string(w) + "x" + std::to_string(h) + " texture");
+        logError("renderer: cannot draw into a " + std::to_string(w) + "x" + std::to_string(h) +
+                 " texture");
         return false;
     }
     return true;
@@ -646,12 +677,15 @@ void GlRenderer::drawFullPage(unsigned texture, float fade) {
 void GlRenderer::drawQuads(unsigned texture, const QuadVertex* quads, std::size_t quadCount) {
     if (quadCount == 0) return;
     glBindBuffer(GL_ARRAY_BUFFER, quadVertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCount * 4 * sizeof(QuadVertex)), quads, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCount * 4 * sizeof(QuadVertex)),
+                 quads, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
     useProgram(sprite_);
     pointAttributes(0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(std::min<std::size_t>(quadCount, kQuadsPerDraw) * 6), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES,
+                   static_cast<GLsizei>(std::min<std::size_t>(quadCount, kQuadsPerDraw) * 6),
+                   GL_UNSIGNED_SHORT, nullptr);
     glDisableVertexAttribArray(kColor);
     ++stats_.drawCalls;
 }
@@ -662,11 +696,12 @@ void GlRenderer::drawCurl(unsigned texture, double progress) {
     const auto& vertices = curlMesh_.vertices();
     const auto& indices = curlMesh_.indices();
     glBindBuffer(GL_ARRAY_BUFFER, curlVertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)), vertices.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)),
+                 vertices.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, curlIndices_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
-                 indices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
+                 GL_STREAM_DRAW);
     useProgram(curl_);
     pointAttributes(0);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -684,10 +719,12 @@ Image GlRenderer::readPixels() const {
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::vector<std::uint8_t> upsideDown(image.rgba.size());
-    glReadPixels(viewport_.x, viewport_.y, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, upsideDown.data());
+    glReadPixels(viewport_.x, viewport_.y, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 upsideDown.data());
     const size_t row = static_cast<size_t>(image.width) * 4;
     for (int y = 0; y < image.height; ++y)
-        std::memcpy(&image.rgba[static_cast<size_t>(y) * row], &upsideDown[static_cast<size_t>(image.height - 1 - y) * row], row);
+        std::memcpy(&image.rgba[static_cast<size_t>(y) * row],
+                    &upsideDown[static_cast<size_t>(image.height - 1 - y) * row], row);
     return image;
 }
 

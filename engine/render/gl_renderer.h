@@ -3,11 +3,12 @@
 // one draw call per run of the same texture and blend. Pictures are uploaded when first drawn (and
 // again only when their pixels change), opaque ones as RGB; the pictures of the next screens go up
 // ahead, a few rows a frame, once the decode worker has them. Page turns and cross-fades draw both
-// scenes into textures first. Make it with a current GLES2 context, hand it to Director::setRenderer, and after the
-// context was lost call the reload hooks in the order FrameRenderer lists them.
-// A frame can also be drawn in part: planFrame finds what changed since the frame the screen's
-// buffer holds (see DamageTracker), drawPlanned redraws only that, scissored, with only the quads
-// that touch it. Transitions, a new surface or size, and unknown buffers are drawn whole.
+// scenes into textures first. Make it with a current GLES2 context, hand it to
+// Director::setRenderer, and after the context was lost call the reload hooks in the order
+// FrameRenderer lists them. A frame can also be drawn in part: planFrame finds what changed since
+// the frame the screen's buffer holds (see DamageTracker), drawPlanned redraws only that,
+// scissored, with only the quads that touch it. Transitions, a new surface or size, and unknown
+// buffers are drawn whole.
 #pragma once
 
 #include <cstdint>
@@ -27,17 +28,18 @@ struct GlTexture;
 // Figures of the last frame, for tests and benchmarks.
 struct FrameStats {
     std::size_t quads = 0;
-    int drawCalls = 0;       // every draw call, scene batches and transition passes
-    int sceneBatches = 0;    // draw calls that drew scene quads
-    int textureChanges = 0;  // how often the texture changes along the drawing order (the first counts)
-    int uploads = 0;         // textures that became complete on the GPU
+    int drawCalls = 0;     // every draw call, scene batches and transition passes
+    int sceneBatches = 0;  // draw calls that drew scene quads
+    int textureChanges =
+        0;            // how often the texture changes along the drawing order (the first counts)
+    int uploads = 0;  // textures that became complete on the GPU
     std::size_t uploadedBytes = 0;  // pixel bytes sent, pictures needed now and ahead
     long long redrawnPixels = 0;    // pixels of the window's frame drawn again
     int damageRects = 0;            // scissored rectangles drawn (0: the whole screen)
 };
 
 class GlRenderer : public FrameRenderer {
-public:
+  public:
     // Needs a current GLES2 context; makes its shaders and buffers at once.
     GlRenderer();
     ~GlRenderer() override;
@@ -50,7 +52,11 @@ public:
     void setViewport(int x, int y, int width, int height);
     // The framebuffer that stands for the screen: 0 for a window or pbuffer.
     void setScreenFramebuffer(unsigned framebuffer) { screenFramebuffer_ = framebuffer; }
-    void setClearColor(float r, float g, float b) { clear_[0] = r; clear_[1] = g; clear_[2] = b; }
+    void setClearColor(float r, float g, float b) {
+        clear_[0] = r;
+        clear_[1] = g;
+        clear_[2] = b;
+    }
 
     // A whole frame, as planFrame with an unknown buffer and drawPlanned.
     void renderFrame(Scene* running, const Transition* transition) override;
@@ -97,7 +103,7 @@ public:
     // Needs the context current, as every call here.
     void uploadAhead();
 
-private:
+  private:
     struct Program {
         unsigned name = 0;
         int projection = -1, sampler = -1;
@@ -114,7 +120,8 @@ private:
     // Deletes the names of textures let go since the last frame (the context is current now).
     void deleteDoomed();
     GlTexture& gpuCopy(Texture& texture);
-    // Sends the next rows of the picture, whole rows up to `budget` bytes; true once it is complete.
+    // Sends the next rows of the picture, whole rows up to `budget` bytes; true once it is
+    // complete.
     bool sendRows(Texture& texture, std::size_t budget);
     void uploadAheadWithin(std::size_t budget);
     Size windowSize() const;
@@ -147,9 +154,9 @@ private:
     FrameStats stats_;
     std::vector<unsigned> names_;  // the GL texture of each run, reused between frames
     static constexpr int kOpaque = 2;
-    int blend_ = -1;               // a BlendMode, kOpaque (blending off), or -1 unknown
+    int blend_ = -1;  // a BlendMode, kOpaque (blending off), or -1 unknown
     std::size_t uploadBudget_ = kDefaultUploadBudget;
-    std::size_t tickBytes_ = 0;    // uploaded since the frame began
+    std::size_t tickBytes_ = 0;  // uploaded since the frame began
     DamageTracker damage_;
     FramePlan plan_;
     Scene* planned_ = nullptr;

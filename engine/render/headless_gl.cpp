@@ -82,7 +82,8 @@ HeadlessGl::~HeadlessGl() { close(); }
 
 bool HeadlessGl::open(int width, int height) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
-        logWarning("headless GL: unusable surface size " + std::to_string(width) + "x" + std::to_string(height));
+        logWarning("headless GL: unusable surface size " + std::to_string(width) + "x" +
+                   std::to_string(height));
         return false;
     }
     std::string why;
@@ -95,8 +96,11 @@ bool HeadlessGl::open(int width, int height) {
         logWarning("headless GL: no OpenGL ES API (" + eglErrorText() + ")");
         return false;
     }
-    const EGLint common[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                             EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8};
+    const EGLint common[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                             EGL_RED_SIZE,        8,
+                             EGL_GREEN_SIZE,      8,
+                             EGL_BLUE_SIZE,       8,
+                             EGL_ALPHA_SIZE,      8};
     EGLint withPbuffer[16], anySurface[16];
     std::memcpy(withPbuffer, common, sizeof common);
     std::memcpy(anySurface, common, sizeof common);
@@ -124,7 +128,8 @@ bool HeadlessGl::open(int width, int height) {
     if (pbuffer) {
         const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
         EGLSurface surface = eglCreatePbufferSurface(display, config, size);
-        // A driver that lists pbuffers but cannot make one of this size falls back to a framebuffer object.
+        // A driver that lists pbuffers but cannot make one of this size falls back to a framebuffer
+        // object.
         if (surface != EGL_NO_SURFACE) surface_ = surface;
     }
     EGLSurface draw = surface_ ? static_cast<EGLSurface>(surface_) : EGL_NO_SURFACE;
@@ -136,8 +141,8 @@ bool HeadlessGl::open(int width, int height) {
     width_ = width;
     height_ = height;
     if (!surface_ && !makeSurface(width, height)) {
-        logWarning("headless GL: cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
-                   " framebuffer object");
+        logWarning("headless GL: cannot make a " + std::to_string(width) + "x" +
+                   std::to_string(height) + " framebuffer object");
         close();
         return false;
     }
@@ -160,7 +165,8 @@ bool HeadlessGl::makeRing(int count) {
         glBindTexture(GL_TEXTURE_2D, b.texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
         glGenFramebuffers(1, &b.framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, b.texture, 0);
@@ -191,7 +197,8 @@ void HeadlessGl::destroyRing() {
 void HeadlessGl::swapBuffers() {
     if (ring_.empty()) return;
     back_ = (back_ + 1) % ring_.size();
-    if (eglGetCurrentContext() == static_cast<EGLContext>(context_)) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer());
+    if (eglGetCurrentContext() == static_cast<EGLContext>(context_))
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer());
 }
 
 bool HeadlessGl::makeSurface(int width, int height) {
@@ -225,7 +232,8 @@ void HeadlessGl::destroySurface() {
 bool HeadlessGl::resize(int width, int height) {
     if (!context_) return false;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
-        logWarning("headless GL: unusable surface size " + std::to_string(width) + "x" + std::to_string(height));
+        logWarning("headless GL: unusable surface size " + std::to_string(width) + "x" +
+                   std::to_string(height));
         return false;
     }
     makeCurrent();
@@ -237,7 +245,8 @@ bool HeadlessGl::resize(int width, int height) {
     EGLDisplay display = surfacelessDisplay(why);
     if (pbuffer) {
         const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-        EGLSurface surface = eglCreatePbufferSurface(display, static_cast<EGLConfig>(config_), size);
+        EGLSurface surface =
+            eglCreatePbufferSurface(display, static_cast<EGLConfig>(config_), size);
         if (surface != EGL_NO_SURFACE) surface_ = surface;
     }
     EGLSurface draw = surface_ ? static_cast<EGLSurface>(surface_) : EGL_NO_SURFACE;
@@ -245,7 +254,8 @@ bool HeadlessGl::resize(int width, int height) {
     width_ = width;
     height_ = height;
     if (!surface_ && !makeSurface(width, height)) {
-        logWarning("headless GL: cannot resize the surface to " + std::to_string(width) + "x" + std::to_string(height));
+        logWarning("headless GL: cannot resize the surface to " + std::to_string(width) + "x" +
+                   std::to_string(height));
         return false;
     }
     return buffers <= 1 || makeRing(buffers);

@@ -14,7 +14,7 @@
 namespace eng {
 
 class HeadlessGl {
-public:
+  public:
     // Whether a headless context can be made here (probed once, then remembered).
     static bool available();
     // A context with a drawing surface of width × height pixels, current on this thread.
@@ -50,7 +50,7 @@ public:
     // The ring's front buffer, the one swapped out last: what a screen would show now.
     Image readFront() const;
 
-private:
+  private:
     HeadlessGl() = default;
     bool open(int width, int height);
     void close();

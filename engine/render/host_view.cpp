@@ -37,7 +37,8 @@ const DisplayFeatures& featuresOf(EGLDisplay display) {
         if (name == "EGL_KHR_partial_update") features.partialUpdate = true;
     }
     if (features.partialUpdate)
-        features.setDamageRegion = reinterpret_cast<PFNEGLSETDAMAGEREGIONKHRPROC>(eglGetProcAddress("eglSetDamageRegionKHR"));
+        features.setDamageRegion = reinterpret_cast<PFNEGLSETDAMAGEREGIONKHRPROC>(
+            eglGetProcAddress("eglSetDamageRegionKHR"));
     features.partialUpdate = features.partialUpdate && features.setDamageRegion;
     // Partial update answers the same age query.
     features.bufferAge = features.bufferAge || features.partialUpdate;
@@ -77,7 +78,8 @@ void HostView::surfaceChanged(int width, int height) {
 }
 
 void HostView::applyLayout() {
-    int bw = windowWidth_ > 0 ? windowWidth_ : surfaceWidth_, bh = windowHeight_ > 0 ? windowHeight_ : surfaceHeight_;
+    int bw = windowWidth_ > 0 ? windowWidth_ : surfaceWidth_,
+        bh = windowHeight_ > 0 ? windowHeight_ : surfaceHeight_;
     int sw = surfaceWidth_ > 0 ? surfaceWidth_ : bw, sh = surfaceHeight_ > 0 ? surfaceHeight_ : bh;
     box_ = Letterbox::fit(bw, bh, sw, sh);
     if (!renderer_) return;
@@ -151,7 +153,8 @@ int HostView::bufferAge(unsigned framebuffer) {
         } else if (features.bufferAge && eglQuerySurface(display, surface, kBufferAge, &value)) {
             age = value;
             partialUpdate_ = features.partialUpdate;
-        } else if (eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &value) && value == EGL_BUFFER_PRESERVED) {
+        } else if (eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &value) &&
+                   value == EGL_BUFFER_PRESERVED) {
             keeps = true;
         }
     }
@@ -161,13 +164,16 @@ int HostView::bufferAge(unsigned framebuffer) {
         });
         if (it == kept_.end()) {
             if (kept_.size() >= kKeptBuffers)
-                kept_.erase(std::min_element(kept_.begin(), kept_.end(),
-                                             [](const KeptBuffer& a, const KeptBuffer& b) { return a.frame < b.frame; }));
+                kept_.erase(std::min_element(
+                    kept_.begin(), kept_.end(),
+                    [](const KeptBuffer& a, const KeptBuffer& b) { return a.frame < b.frame; }));
             kept_.push_back({surface, framebuffer, 0});
             it = kept_.end() - 1;
         }
         target_ = &*it;
-        age = target_->frame > 0 ? static_cast<int>(std::min<long long>(renderer_->framesDrawn() - target_->frame + 1, 1 << 20)) : 0;
+        age = target_->frame > 0 ? static_cast<int>(std::min<long long>(
+                                       renderer_->framesDrawn() - target_->frame + 1, 1 << 20))
+                                 : 0;
         // Only a host that presents just the changed frames keeps its buffer as the library left
         // it; one that presents every frame gets every frame whole unless EGL itself says the age.
         if (!skipsUnchanged_) age = 0;
@@ -183,14 +189,16 @@ void HostView::setDamageRegion(const DamageRegion& region) {
         // A whole frame clears the bars too.
         rects = {0, 0, box_.drawableWidth, box_.drawableHeight};
     } else {
-        for (const PixelRect& r : region.rects()) rects.insert(rects.end(), {r.x, r.y, r.width, r.height});
+        for (const PixelRect& r : region.rects())
+            rects.insert(rects.end(), {r.x, r.y, r.width, r.height});
     }
     features.setDamageRegion(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), rects.data(),
                              static_cast<EGLint>(rects.size() / 4));
 }
 
 void HostView::uploadAhead() {
-    if (renderer_ && contextCurrent() && eglGetCurrentContext() == context_) renderer_->uploadAhead();
+    if (renderer_ && contextCurrent() && eglGetCurrentContext() == context_)
+        renderer_->uploadAhead();
 }
 
 void HostView::invalidateState() {

@@ -22,7 +22,7 @@
 namespace eng {
 
 class HostView : public FrameRenderer {
-public:
+  public:
     HostView();
     ~HostView() override;
 
@@ -66,7 +66,7 @@ public:
     void reloadTextures() override;
     void restoreDefaults() override;
 
-private:
+  private:
     bool ensureRenderer();
     void applyLayout();
     int bufferAge(unsigned framebuffer);

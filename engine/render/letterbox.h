@@ -9,18 +9,21 @@
 namespace eng {
 
 struct Letterbox {
-    // Where the picture lies in the drawable, in pixels from the lower left (as GL's viewport wants).
+    // Where the picture lies in the drawable, in pixels from the lower left (as GL's viewport
+    // wants).
     int x = 0, y = 0, width = 0, height = 0;
     int drawableWidth = 0, drawableHeight = 0;
     int contentWidth = 0, contentHeight = 0;
 
-    static Letterbox fit(int contentWidth, int contentHeight, int drawableWidth, int drawableHeight);
+    static Letterbox fit(int contentWidth, int contentHeight, int drawableWidth,
+                         int drawableHeight);
 
     struct Point {
         float x = 0, y = 0;
     };
-    // A point of the drawable (pixels from the upper left) in the picture's pixels from the upper left;
-    // nothing when it lies on a bar, unless `clamp` (a touch already under way stays on the picture).
+    // A point of the drawable (pixels from the upper left) in the picture's pixels from the upper
+    // left; nothing when it lies on a bar, unless `clamp` (a touch already under way stays on the
+    // picture).
     std::optional<Point> toContent(float drawableX, float drawableY, bool clamp = false) const;
 };
 

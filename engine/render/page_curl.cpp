@@ -22,7 +22,9 @@ struct Point3 {
 };
 
 Point3 operator-(Point3 a, Point3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3 cross(Point3 a, Point3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Point3 cross(Point3 a, Point3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 Fold foldAt(double t, Size page) {
     const double h = page.height;
@@ -46,7 +48,7 @@ double radiusAt(const Fold& f, double along, double height) {
 // A point of the flat page, rolled over the cone when it lies past the fold.
 Point3 bend(double x, double y, const Fold& f, double height) {
     const double ux = std::sin(f.lean), uy = std::cos(f.lean);  // along the fold, upwards
-    const double nx = uy, ny = -ux;                             // across it, towards the lifted side
+    const double nx = uy, ny = -ux;  // across it, towards the lifted side
     double dx = x - f.footX, dy = y;
     double along = dx * ux + dy * uy;
     double across = dx * nx + dy * ny;
@@ -75,7 +77,8 @@ void buildShadow(std::vector<QuadVertex>& shadow, double t, const Fold& fold, Si
     const double length = size.height / uy;
     const int segments = 12;
     auto point = [&](double along, double across) {
-        return Vec2(static_cast<float>(fold.footX + along * ux + across * nx), static_cast<float>(along * uy + across * ny));
+        return Vec2(static_cast<float>(fold.footX + along * ux + across * nx),
+                    static_cast<float>(along * uy + across * ny));
     };
     auto dark = static_cast<std::uint8_t>(std::lround(255 * strength));
     for (int s = 0; s < segments; ++s) {
@@ -83,7 +86,8 @@ void buildShadow(std::vector<QuadVertex>& shadow, double t, const Fold& fold, Si
         double r0 = radiusAt(fold, a0, size.height), r1 = radiusAt(fold, a1, size.height);
         // From under the roll out to a little past its outer edge.
         Vec2 in0 = point(a0, 0.7 * r0), in1 = point(a1, 0.7 * r1);
-        Vec2 out0 = point(a0, 1.6 * r0 + 0.03 * size.height), out1 = point(a1, 1.6 * r1 + 0.03 * size.height);
+        Vec2 out0 = point(a0, 1.6 * r0 + 0.03 * size.height),
+             out1 = point(a1, 1.6 * r1 + 0.03 * size.height);
         QuadVertex q[4] = {{in0.x, in0.y, 0, 0, 0, 0, 0, dark},
                            {out0.x, out0.y, 1, 0, 0, 0, 0, 0},
                            {in1.x, in1.y, 0, 1, 0, 0, 0, dark},
@@ -111,7 +115,8 @@ void PageCurl::build(double progress, Size size, int columns, int rows) {
     vertices_.resize(bent.size());
     depth_.resize(bent.size());
     auto at = [&](int i, int j) {
-        return bent[static_cast<size_t>(std::clamp(j, 0, up - 1)) * across + std::clamp(i, 0, across - 1)];
+        return bent[static_cast<size_t>(std::clamp(j, 0, up - 1)) * across +
+                    std::clamp(i, 0, across - 1)];
     };
     for (int j = 0; j < up; ++j)
         for (int i = 0; i < across; ++i) {
@@ -120,9 +125,16 @@ void PageCurl::build(double progress, Size size, int columns, int rows) {
             double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
             double facing = length > 0 ? std::abs(n.z) / length : 1;
             // Flat parts keep their colours exactly; the roll darkens where it turns away.
-            auto light = static_cast<std::uint8_t>(std::lround(255 * (0.5 + 0.5 * std::pow(facing, 0.8))));
-            vertices_[k] = {static_cast<float>(bent[k].x), static_cast<float>(bent[k].y),
-                            static_cast<float>(i) / columns, static_cast<float>(j) / rows, light, light, light, 255};
+            auto light =
+                static_cast<std::uint8_t>(std::lround(255 * (0.5 + 0.5 * std::pow(facing, 0.8))));
+            vertices_[k] = {static_cast<float>(bent[k].x),
+                            static_cast<float>(bent[k].y),
+                            static_cast<float>(i) / columns,
+                            static_cast<float>(j) / rows,
+                            light,
+                            light,
+                            light,
+                            255};
             depth_[k] = static_cast<float>(bent[k].z);
         }
 
@@ -130,16 +142,20 @@ void PageCurl::build(double progress, Size size, int columns, int rows) {
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < columns; ++i) {
             int k = j * across + i;
-            float cellDepth = (depth_[k] + depth_[k + 1] + depth_[k + across] + depth_[k + across + 1]) / 4;
+            float cellDepth =
+                (depth_[k] + depth_[k + 1] + depth_[k + across] + depth_[k + across + 1]) / 4;
             order_.push_back({cellDepth, k});
         }
-    std::stable_sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(order_.begin(), order_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     indices_.clear();
     indices_.reserve(order_.size() * 6);
     for (const auto& [depth, k] : order_) {
-        // Two triangles a cell, counter-clockwise on the flat page: the face turned over shows its back.
+        // Two triangles a cell, counter-clockwise on the flat page: the face turned over shows its
+        // back.
         auto a = static_cast<std::uint16_t>(k), b = static_cast<std::uint16_t>(k + 1);
-        auto c = static_cast<std::uint16_t>(k + across), d = static_cast<std::uint16_t>(k + across + 1);
+        auto c = static_cast<std::uint16_t>(k + across),
+             d = static_cast<std::uint16_t>(k + across + 1);
         indices_.insert(indices_.end(), {a, b, c, c, b, d});
     }
     buildShadow(shadow_, t, fold, size);

@@ -16,7 +16,7 @@
 namespace eng {
 
 class PageCurl {
-public:
+  public:
     static constexpr int kColumns = 32;
     static constexpr int kRows = 24;
 
@@ -33,7 +33,7 @@ public:
     // order) of premultiplied black; drawn before the page itself.
     const std::vector<QuadVertex>& shadow() const { return shadow_; }
 
-private:
+  private:
     std::vector<QuadVertex> vertices_;
     std::vector<float> depth_;
     std::vector<std::uint16_t> indices_;

@@ -17,8 +17,8 @@ enum class BlendMode : std::uint8_t {
 };
 
 struct QuadVertex {
-    float x = 0, y = 0;           // window points, origin lower left
-    float u = 0, v = 0;           // texture coordinates, v = 0 at the picture's top row
+    float x = 0, y = 0;  // window points, origin lower left
+    float u = 0, v = 0;  // texture coordinates, v = 0 at the picture's top row
     std::uint8_t r = 255, g = 255, b = 255, a = 255;  // premultiplied tint
 };
 
@@ -37,23 +37,28 @@ struct DrawnSpan {
 };
 
 class DrawList {
-public:
+  public:
     // Corners in the order lower left, lower right, upper left, upper right.
     void addQuad(Texture* texture, BlendMode blend, const QuadVertex (&corners)[4]);
-    void clear() { vertices_.clear(); commands_.clear(); spans_.clear(); }
+    void clear() {
+        vertices_.clear();
+        commands_.clear();
+        spans_.clear();
+    }
     // Whether visits record each node's span of quads (off by default: most lists need none).
     void setRecordsSpans(bool on) { recordsSpans_ = on; }
     bool recordsSpans() const { return recordsSpans_; }
     void addSpan(unsigned long long node, std::size_t firstQuad) {
         if (!recordsSpans_ || quadCount() <= firstQuad) return;
-        spans_.push_back({node, static_cast<std::uint32_t>(firstQuad), static_cast<std::uint32_t>(quadCount() - firstQuad)});
+        spans_.push_back({node, static_cast<std::uint32_t>(firstQuad),
+                          static_cast<std::uint32_t>(quadCount() - firstQuad)});
     }
     const std::vector<DrawnSpan>& spans() const { return spans_; }
     const std::vector<QuadVertex>& vertices() const { return vertices_; }
     const std::vector<DrawCommand>& commands() const { return commands_; }
     std::size_t quadCount() const { return vertices_.size() / 4; }
 
-private:
+  private:
     std::vector<QuadVertex> vertices_;
     std::vector<DrawCommand> commands_;
     std::vector<DrawnSpan> spans_;

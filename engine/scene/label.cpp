@@ -26,7 +26,8 @@ void Label::setText(const std::string& text) {
 
 void Label::setLit(std::optional<CharRange> range) {
     const int count = static_cast<int>(layout_.chars.size());
-    if (range && (range->first < 0 || range->last < range->first || range->last >= count)) range.reset();
+    if (range && (range->first < 0 || range->last < range->first || range->last >= count))
+        range.reset();
     bool same = range.has_value() == lit_.has_value() &&
                 (!range || (range->first == lit_->first && range->last == lit_->last));
     if (!same) noteDrawnChange();
@@ -44,14 +45,22 @@ void Label::drawPiece(DrawList& list, const Affine& world, float x0, float y0, f
     const Size s = contentSize();
     if (x1 <= x0 || y1 <= y0 || s.width <= 0 || s.height <= 0) return;
     auto alpha = static_cast<unsigned>(opacity() + 0.5f);
-    auto premultiply = [alpha](std::uint8_t c) { return static_cast<std::uint8_t>((c * alpha + 127) / 255); };
+    auto premultiply = [alpha](std::uint8_t c) {
+        return static_cast<std::uint8_t>((c * alpha + 127) / 255);
+    };
     QuadVertex q[4];
     // Picture rows count from the top, node space from the bottom.
     const float xs[4] = {x0, x1, x0, x1}, ys[4] = {y1, y1, y0, y0};
     for (int i = 0; i < 4; ++i) {
         Vec2 p = world.apply({xs[i], s.height - ys[i]});
-        q[i] = {p.x, p.y, xs[i] / s.width, ys[i] / s.height, premultiply(tint.r), premultiply(tint.g),
-                premultiply(tint.b), static_cast<std::uint8_t>(alpha)};
+        q[i] = {p.x,
+                p.y,
+                xs[i] / s.width,
+                ys[i] / s.height,
+                premultiply(tint.r),
+                premultiply(tint.g),
+                premultiply(tint.b),
+                static_cast<std::uint8_t>(alpha)};
     }
     list.addQuad(texture(), BlendMode::Premultiplied, q);
 }
@@ -96,10 +105,13 @@ void Label::draw(DrawList& list, const Affine& world) const {
             continue;
         }
         auto neighbour = [&](int i) {
-            return i >= 0 && i < static_cast<int>(chars.size()) && chars[i].line == line && chars[i].x1 > chars[i].x0;
+            return i >= 0 && i < static_cast<int>(chars.size()) && chars[i].line == line &&
+                   chars[i].x1 > chars[i].x0;
         };
-        const float left = neighbour(first - 1) ? (chars[first - 1].x0 + chars[first - 1].x1) / 2 : 0;
-        const float right = neighbour(last + 1) ? (chars[last + 1].x0 + chars[last + 1].x1) / 2 : s.width;
+        const float left =
+            neighbour(first - 1) ? (chars[first - 1].x0 + chars[first - 1].x1) / 2 : 0;
+        const float right =
+            neighbour(last + 1) ? (chars[last + 1].x0 + chars[last + 1].x1) / 2 : s.width;
         drawPiece(list, world, 0, top, left, bottom, color_);
         drawPiece(list, world, left, top, right, bottom, litColor_);
         drawPiece(list, world, right, top, s.width, bottom, color_);

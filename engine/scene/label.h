@@ -26,7 +26,7 @@ struct CharRange {
 };
 
 class Label : public Sprite {
-public:
+  public:
     static Label* create(const std::string& text, const std::string& fontPath, float fontSize);
 
     std::string typeName() const override { return "Label"; }
@@ -45,16 +45,18 @@ public:
     const std::optional<CharRange>& lit() const { return lit_; }
     Color3 litColor() const { return litColor_; }
     void setLitColor(Color3 color) {
-        if (color.r != litColor_.r || color.g != litColor_.g || color.b != litColor_.b) noteDrawnChange();
+        if (color.r != litColor_.r || color.g != litColor_.g || color.b != litColor_.b)
+            noteDrawnChange();
         litColor_ = color;
     }
     void draw(DrawList& list, const Affine& world) const override;
 
-private:
+  private:
     Label() = default;
     void relayout();
     // Adds the part of the picture between pixel columns x0..x1 and rows y0..y1 (from its top).
-    void drawPiece(DrawList& list, const Affine& world, float x0, float y0, float x1, float y1, Color3 tint) const;
+    void drawPiece(DrawList& list, const Affine& world, float x0, float y0, float x1, float y1,
+                   Color3 tint) const;
 
     std::string text_;
     std::string fontPath_;

@@ -14,7 +14,7 @@ struct Touch {
 };
 
 class Layer : public Node {
-public:
+  public:
     std::string typeName() const override { return "Layer"; }
     // Fills the layer with the window; false when the layer cannot be set up.
     virtual bool init();
@@ -22,22 +22,22 @@ public:
     bool isTouchEnabled() const { return touchEnabled_; }
     void setTouchEnabled(bool enabled) { touchEnabled_ = enabled; }
 
-protected:
+  protected:
     Layer() = default;
 
-private:
+  private:
     bool touchEnabled_ = false;
 };
 
 // The root of what the director shows: usually one screen layer.
 class Scene : public Node {
-public:
+  public:
     static Scene* create();
     std::string typeName() const override { return "Scene"; }
     // The class name of the screen it shows: its first layer's ("MenuScene", "Scene7").
     std::string screenName() const;
 
-protected:
+  protected:
     Scene();
 };
 

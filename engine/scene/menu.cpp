@@ -5,8 +5,8 @@
 
 namespace eng {
 
-MenuItemImage* MenuItemImage::create(const std::string& normalPicture, const std::string& pressedPicture,
-                                     Callback callback) {
+MenuItemImage* MenuItemImage::create(const std::string& normalPicture,
+                                     const std::string& pressedPicture, Callback callback) {
     auto* item = new MenuItemImage();
     item->setTexture(TextureCache::instance().get(normalPicture));
     item->pressed_ = RefPtr<Texture>(TextureCache::instance().get(pressedPicture));

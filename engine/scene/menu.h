@@ -13,15 +13,17 @@
 namespace eng {
 
 class MenuItemImage : public Sprite {
-public:
+  public:
     using Callback = std::function<void(Ref* sender)>;
-    static MenuItemImage* create(const std::string& normalPicture, const std::string& pressedPicture,
-                                 Callback callback);
+    static MenuItemImage* create(const std::string& normalPicture,
+                                 const std::string& pressedPicture, Callback callback);
     // Binds a member callback of `target`, e.g. `create(a, b, this, &MenuScene::menuCallback)`.
     template <class T>
-    static MenuItemImage* create(const std::string& normalPicture, const std::string& pressedPicture,
-                                 T* target, void (T::*method)(Ref*)) {
-        return create(normalPicture, pressedPicture, [target, method](Ref* sender) { (target->*method)(sender); });
+    static MenuItemImage* create(const std::string& normalPicture,
+                                 const std::string& pressedPicture, T* target,
+                                 void (T::*method)(Ref*)) {
+        return create(normalPicture, pressedPicture,
+                      [target, method](Ref* sender) { (target->*method)(sender); });
     }
 
     std::string typeName() const override { return "MenuItemImage"; }
@@ -34,7 +36,7 @@ public:
     void activate();
     void draw(DrawList& list, const Affine& world) const override;
 
-private:
+  private:
     MenuItemImage() = default;
     RefPtr<Texture> pressed_;
     Callback callback_;
@@ -42,7 +44,7 @@ private:
 };
 
 class Menu : public Node {
-public:
+  public:
     static Menu* create(std::initializer_list<MenuItemImage*> items);
     std::string typeName() const override { return "Menu"; }
 
@@ -53,7 +55,7 @@ public:
     void touchCancelled(const Touch& touch);
     bool tracking() const { return held_ != nullptr; }
 
-private:
+  private:
     Menu();
     MenuItemImage* itemAt(Vec2 worldPoint) const;
     MenuItemImage* held_ = nullptr;  // a child, owned by the tree

@@ -11,7 +11,7 @@ namespace eng {
 namespace {
 unsigned long long nextArrival = 1;
 unsigned long long nextSerial = 1;
-}
+}  // namespace
 
 Node* Node::create() { return static_cast<Node*>((new Node())->autorelease()); }
 

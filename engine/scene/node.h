@@ -23,7 +23,7 @@ class Action;
 class DrawList;
 
 class Node : public Ref {
-public:
+  public:
     static Node* create();
 
     // Type shown in scene dumps ("Sprite", "Label", or a layer's class name).
@@ -92,7 +92,8 @@ public:
     }
     Size contentSize() const { return contentSize_; }
     void setContentSize(Size size) {
-        if (size.width != contentSize_.width || size.height != contentSize_.height) noteDrawnChange();
+        if (size.width != contentSize_.width || size.height != contentSize_.height)
+            noteDrawnChange();
         contentSize_ = size;
     }
 
@@ -133,7 +134,7 @@ public:
     // Names this node for its whole life (addresses come back after a node is freed).
     unsigned long long serial() const { return serial_; }
 
-protected:
+  protected:
     Node();
     ~Node() override;
     void setWantsUpdate(bool on) { wantsUpdate_ = on; }
@@ -142,7 +143,7 @@ protected:
         if (running_) ++drawnChanges_;
     }
 
-private:
+  private:
     void sortChildren() const;
 
     std::string name_;

@@ -13,10 +13,15 @@ namespace {
 ParticleSettings smokeSettings() {
     ParticleSettings s;
     s.emissionRate = 8;
-    s.angle = 90; s.angleVariance = 8;
-    s.speed = 25; s.speedVariance = 8;
-    s.life = 4; s.lifeVariance = 1;
-    s.startSize = 30; s.startSizeVariance = 8; s.endSize = 90;
+    s.angle = 90;
+    s.angleVariance = 8;
+    s.speed = 25;
+    s.speedVariance = 8;
+    s.life = 4;
+    s.lifeVariance = 1;
+    s.startSize = 30;
+    s.startSizeVariance = 8;
+    s.endSize = 90;
     const float start[4] = {0.85f, 0.85f, 0.85f, 0.7f}, end[4] = {0.95f, 0.95f, 0.95f, 0};
     std::copy(start, start + 4, s.startColor);
     std::copy(end, end + 4, s.endColor);
@@ -28,12 +33,18 @@ ParticleSettings smokeSettings() {
 ParticleSettings fireworksSettings() {
     ParticleSettings s;
     s.emissionRate = 60;
-    s.angle = 90; s.angleVariance = 15;
-    s.speed = 420; s.speedVariance = 90;
+    s.angle = 90;
+    s.angleVariance = 15;
+    s.speed = 420;
+    s.speedVariance = 90;
     s.gravityY = -300;
-    s.life = 2.2f; s.lifeVariance = 0.6f;
-    s.startSize = 34; s.startSizeVariance = 10; s.endSize = 10;
-    // Bright, saturated sparks: the wedding is by day, where light added to a pale sky would wash out.
+    s.life = 2.2f;
+    s.lifeVariance = 0.6f;
+    s.startSize = 34;
+    s.startSizeVariance = 10;
+    s.endSize = 10;
+    // Bright, saturated sparks: the wedding is by day, where light added to a pale sky would wash
+    // out.
     const float start[4] = {0.95f, 0.55f, 0.45f, 1}, end[4] = {0.85f, 0.45f, 0.75f, 0};
     std::copy(start, start + 4, s.startColor);
     std::copy(end, end + 4, s.endColor);
@@ -70,7 +81,9 @@ void ParticleSystem::setTexture(Texture* texture) {
     texture_ = RefPtr<Texture>(texture);
 }
 
-bool ParticleSystem::isEmitting() const { return settings_.duration < 0 || elapsed_ < settings_.duration; }
+bool ParticleSystem::isEmitting() const {
+    return settings_.duration < 0 || elapsed_ < settings_.duration;
+}
 
 void ParticleSystem::emitOne() {
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -124,7 +137,9 @@ void ParticleSystem::draw(DrawList& list, const Affine& world) const {
         float col[4];
         for (int c = 0; c < 4; ++c) col[c] = p.color0[c] + (p.color1[c] - p.color0[c]) * k;
         float alpha = col[3] * nodeAlpha;
-        auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+        auto byte = [](float v) {
+            return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+        };
         // Additive light keeps its colour strength in rgb; alpha is unused by the blend.
         std::uint8_t r = byte(col[0] * alpha), g = byte(col[1] * alpha), b = byte(col[2] * alpha);
         std::uint8_t a = settings_.additive ? 0 : byte(alpha);

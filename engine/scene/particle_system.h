@@ -12,25 +12,23 @@
 
 namespace eng {
 
-
-
 struct ParticleSettings {
-    double emissionRate = 10;     // particles per second
-    double duration = -1;         // seconds of emission; < 0: forever
-    float angle = 90, angleVariance = 10;   // degrees, counter-clockwise from +x
-    float speed = 30, speedVariance = 10;   // points per second
-    float gravityY = 0;           // points per second²
+    double emissionRate = 10;              // particles per second
+    double duration = -1;                  // seconds of emission; < 0: forever
+    float angle = 90, angleVariance = 10;  // degrees, counter-clockwise from +x
+    float speed = 30, speedVariance = 10;  // points per second
+    float gravityY = 0;                    // points per second²
     float life = 3, lifeVariance = 1;
     float startSize = 40, startSizeVariance = 10, endSize = 80;
     float startColor[4] = {1, 1, 1, 1}, endColor[4] = {1, 1, 1, 0};
-    float colorVariance = 0;      // added to r, g, b at random (fireworks' many colours)
+    float colorVariance = 0;  // added to r, g, b at random (fireworks' many colours)
     float positionVariance = 5;
     int maxParticles = 100;
     bool additive = false;
 };
 
 class ParticleSystem : public Node {
-public:
+  public:
     enum class Preset { Smoke, Fireworks };
     static ParticleSystem* create(Preset preset);
 
@@ -51,7 +49,7 @@ public:
     void update(float dt) override;
     void draw(DrawList& list, const Affine& world) const override;
 
-private:
+  private:
     explicit ParticleSystem(Preset preset);
     void emitOne();
 

@@ -32,18 +32,28 @@ void Sprite::drawTexture(DrawList& list, const Affine& world, Texture* texture, 
     if (!texture || opacity() <= 0) return;
     Size s = contentSize();
     auto alpha = static_cast<unsigned>(opacity() + 0.5f);
-    auto premultiply = [alpha](std::uint8_t c) { return static_cast<std::uint8_t>((c * alpha + 127) / 255); };
+    auto premultiply = [alpha](std::uint8_t c) {
+        return static_cast<std::uint8_t>((c * alpha + 127) / 255);
+    };
     QuadVertex q[4];
     const float xs[4] = {0, s.width, 0, s.width}, ys[4] = {0, 0, s.height, s.height};
     const float us[4] = {0, 1, 0, 1}, vs[4] = {1, 1, 0, 0};
     for (int i = 0; i < 4; ++i) {
         Vec2 p = world.apply({xs[i], ys[i]});
-        q[i] = {p.x, p.y, us[i], vs[i], premultiply(r), premultiply(g), premultiply(b),
+        q[i] = {p.x,
+                p.y,
+                us[i],
+                vs[i],
+                premultiply(r),
+                premultiply(g),
+                premultiply(b),
                 static_cast<std::uint8_t>(alpha)};
     }
     list.addQuad(texture, BlendMode::Premultiplied, q);
 }
 
-void Sprite::draw(DrawList& list, const Affine& world) const { drawTexture(list, world, texture_.get()); }
+void Sprite::draw(DrawList& list, const Affine& world) const {
+    drawTexture(list, world, texture_.get());
+}
 
 }  // namespace eng

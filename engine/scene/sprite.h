@@ -10,10 +10,8 @@
 
 namespace eng {
 
-
-
 class Sprite : public Node {
-public:
+  public:
     // From an asset path, through the texture cache. A missing picture shows the placeholder.
     static Sprite* create(const std::string& picturePath);
     static Sprite* createWithTexture(Texture* texture);
@@ -24,13 +22,13 @@ public:
     const std::string& picturePath() const;
     void draw(DrawList& list, const Affine& world) const override;
 
-protected:
+  protected:
     Sprite() { setAnchorPoint({0.5f, 0.5f}); }
     // Draws `texture` over the node's content rectangle with the node's opacity.
-    void drawTexture(DrawList& list, const Affine& world, Texture* texture,
-                     std::uint8_t r = 255, std::uint8_t g = 255, std::uint8_t b = 255) const;
+    void drawTexture(DrawList& list, const Affine& world, Texture* texture, std::uint8_t r = 255,
+                     std::uint8_t g = 255, std::uint8_t b = 255) const;
 
-private:
+  private:
     RefPtr<Texture> texture_;
 };
 

@@ -1,16 +1,17 @@
 #include "engine/storage/key_value_store.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <limits>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <string_view>
 #include <vector>
 
@@ -26,13 +27,15 @@ bool isAbsolute(const char* path) { return path && path[0] == '/'; }
 std::string homeDirectory() {
     const char* home = std::getenv("HOME");
     if (isAbsolute(home)) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && isAbsolute(entry->pw_dir)) return entry->pw_dir;
+    if (const passwd* entry = getpwuid(getuid()); entry && isAbsolute(entry->pw_dir))
+        return entry->pw_dir;
     return {};
 }
 
 bool isInt32(const nlohmann::json& value) {
     if (value.is_number_unsigned())
-        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+        return value.get<std::uint64_t>() <=
+               static_cast<std::uint64_t>(std::numeric_limits<int>::max());
     if (value.is_number_integer()) {
         const auto v = value.get<std::int64_t>();
         return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
@@ -52,7 +55,8 @@ constexpr std::size_t kTempSuffix = 6;
 bool isTempSuffix(std::string_view s) {
     if (s.size() != kTempSuffix) return false;
     for (char c : s)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
     return true;
 }
 
@@ -63,9 +67,12 @@ int nestingDepth(const std::string& text) {
     bool inString = false, escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -120,7 +127,8 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// Makes a rename inside `dir` durable. Some file systems cannot sync a directory; that is no failure.
+// Makes a rename inside `dir` durable. Some file systems cannot sync a directory; that is no
+// failure.
 bool syncDirectory(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -145,7 +153,9 @@ std::string& applicationFolder() {
 }
 }  // namespace
 
-void KeyValueStore::setApplicationFolder(const std::string& folder) { applicationFolder() = folder; }
+void KeyValueStore::setApplicationFolder(const std::string& folder) {
+    applicationFolder() = folder;
+}
 
 std::string KeyValueStore::defaultPath() {
     const std::string tail = "/" + applicationFolder() + "/store.json";
@@ -166,7 +176,8 @@ void KeyValueStore::setPath(const std::string& file) {
 
 void KeyValueStore::removeLeftoverTemporaries() const {
     const std::filesystem::path target(path_);
-    const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    const std::string dir =
+        target.has_parent_path() ? target.parent_path().string() : std::string(".");
     const std::string prefix = "." + target.filename().string() + ".";
     DIR* listing = ::opendir(dir.c_str());
     if (!listing) return;
@@ -193,14 +204,16 @@ void KeyValueStore::load() {
         if (errno == EINVAL)
             logWarning("store file " + path_ + " is not a regular file; starting empty");
         else if (errno != ENOENT)
-            logWarning("store file " + path_ + " is unreadable (" + lastError() + "); starting empty");
+            logWarning("store file " + path_ + " is unreadable (" + lastError() +
+                       "); starting empty");
         return;
     }
     const bool tooDeep = nestingDepth(text) > kMaxDepth;
-    nlohmann::json parsed = tooDeep ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json parsed =
+        tooDeep ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
     if (tooDeep || parsed.is_discarded() || !parsed.is_object()) {
         logWarning("store file " + path_ + " is corrupt (" +
-                   (tooDeep              ? "nested more than " + std::to_string(kMaxDepth) + " levels deep"
+                   (tooDeep ? "nested more than " + std::to_string(kMaxDepth) + " levels deep"
                     : parsed.is_discarded() ? std::string("not valid JSON")
                                             : std::string("not a JSON object")) +
                    "); starting empty, it is replaced at the next flush");
@@ -208,7 +221,8 @@ void KeyValueStore::load() {
     }
     for (const auto& [key, value] : parsed.items())
         if (!isInt32(value))
-            logWarning("store file " + path_ + ": value of \"" + key + "\" is not a 32-bit integer; ignored");
+            logWarning("store file " + path_ + ": value of \"" + key +
+                       "\" is not a 32-bit integer; ignored");
     values_ = std::move(parsed);
 }
 
@@ -222,7 +236,9 @@ int KeyValueStore::getInt(const std::string& key, int defaultValue) {
 void KeyValueStore::setInt(const std::string& key, int value) {
     if (!loaded_) load();
     values_[key] = value;
-    EventLog::instance().record("store.set", [&] { return nlohmann::json{{"key", key}, {"value", value}}; });
+    EventLog::instance().record("store.set", [&] {
+        return nlohmann::json{{"key", key}, {"value", value}};
+    });
 }
 
 bool KeyValueStore::flush() {
@@ -231,7 +247,8 @@ bool KeyValueStore::flush() {
     EventLog::instance().record("store.flush");
 
     const std::filesystem::path target(path_);
-    const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    const std::string dir =
+        target.has_parent_path() ? target.parent_path().string() : std::string(".");
     const auto fail = [&](const std::string& step) {
         logError("store file " + path_ + " not written (" + step + ": " + lastError() + ")");
         return false;
@@ -245,7 +262,8 @@ bool KeyValueStore::flush() {
     }
     // Keys of unknown origin may hold invalid UTF-8; replacing it beats throwing from a flush.
     // Compact: indenting nested values would grow with the square of their depth.
-    const std::string text = values_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string text =
+        values_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     // A unique temporary next to the target: same file system, so the rename is atomic.
     std::string temp = dir + "/." + target.filename().string() + ".XXXXXX";

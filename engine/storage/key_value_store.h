@@ -12,7 +12,7 @@
 namespace eng {
 
 class KeyValueStore {
-public:
+  public:
     // The application's store. Tests and tools may open their own on any file.
     static KeyValueStore& instance();
 
@@ -36,7 +36,7 @@ public:
     // store.flush on every call; returns false, with one log line, when the file cannot be written.
     bool flush();
 
-private:
+  private:
     void load();
     void removeLeftoverTemporaries() const;
 

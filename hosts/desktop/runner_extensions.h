@@ -13,7 +13,7 @@
 namespace talvorinda::runner {
 
 class RunnerExtensions {
-public:
+  public:
     RunnerExtensions();
     ~RunnerExtensions();
     // Options the extensions own (--pages, --sizes, --langs, --at, the video's).
@@ -29,7 +29,7 @@ public:
     void attach(Session& session);
     void detach(Session& session);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -14,18 +14,21 @@
 #include "app/talvorinda.h"
 #include "engine/core/event_log.h"
 #include "hosts/desktop/reading_flags.h"
-#include "hosts/desktop/window_size.h"
 #include "hosts/desktop/runner_extensions.h"
 #include "hosts/desktop/script/script.h"
+#include "hosts/desktop/window_size.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: talvorinda-run [--size WxH] [--store FILE] [--assets DIR] [--events FILE|-]\n"
     "                      [--read-along] [--auto-turn SECONDS] [--frame-times FILE]\n"
-    "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs en,es] [--at S])\n"
-    "       talvorinda-run --video FILE.mp4 [--size WxH] [--lang en|es] [--fps 30|60] [--read-along]\n"
-    "                      [--auto-turn SECONDS] [--from N] [--to M] [--script FILE | -e 'cmd; cmd']\n";
+    "                      (--script FILE | -e 'cmd; cmd' | --pages DIR [--sizes WxH,...] [--langs "
+    "en,es] [--at S])\n"
+    "       talvorinda-run --video FILE.mp4 [--size WxH] [--lang en|es] [--fps 30|60] "
+    "[--read-along]\n"
+    "                      [--auto-turn SECONDS] [--from N] [--to M] [--script FILE | -e 'cmd; "
+    "cmd']\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "talvorinda-run: %s\n", message.c_str());
@@ -55,7 +58,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--read-along") {
             readAlong = true;
         } else if (arg == "--auto-turn") {
-            if (!(v = value()) || !talvorinda::parseAutoTurn(*v, autoTurn)) return fail(talvorinda::kAutoTurnUsage);
+            if (!(v = value()) || !talvorinda::parseAutoTurn(*v, autoTurn))
+                return fail(talvorinda::kAutoTurnUsage);
             autoTurnGiven = true;
         } else if (extensions.takesOption(arg)) {
             if (!(v = value())) return fail(arg + " needs a value");
@@ -89,7 +93,8 @@ int main(int argc, char** argv) {
         if (std::filesystem::is_directory(scriptFile, error))
             return fail("the script '" + scriptFile + "' is a folder, not a file");
         std::ifstream in(scriptFile, std::ios::binary);
-        if (!in) return fail("cannot read the script '" + scriptFile + "': " + std::strerror(errno));
+        if (!in)
+            return fail("cannot read the script '" + scriptFile + "': " + std::strerror(errno));
         std::stringstream all;
         if (!(all << in.rdbuf()) && in.peek() != std::char_traits<char>::eof())
             return fail("cannot read the script '" + scriptFile + "'");
@@ -121,7 +126,8 @@ int main(int argc, char** argv) {
     int status = 0;
     if (extensions.handlesRun()) {
         const bool scripted = !scriptFile.empty() || !inlineScript.empty();
-        extensions.setReading(readAlong, autoTurnGiven ? std::optional<double>(autoTurn) : std::nullopt);
+        extensions.setReading(readAlong,
+                              autoTurnGiven ? std::optional<double>(autoTurn) : std::nullopt);
         status = extensions.run(options, scripted ? &commands : nullptr);
     } else {
         // A script's events go straight to --events; a long run must not hold them all in memory.

@@ -9,12 +9,18 @@ namespace talvorinda::motion {
 
 namespace {
 
-eng::IntervalAction* moveBy(double seconds, float dx, float dy) { return eng::MoveBy::create(seconds, {dx, dy}); }
+eng::IntervalAction* moveBy(double seconds, float dx, float dy) {
+    return eng::MoveBy::create(seconds, {dx, dy});
+}
 
-eng::IntervalAction* rotateBy(double seconds, float degrees) { return eng::RotateBy::create(seconds, degrees); }
+eng::IntervalAction* rotateBy(double seconds, float degrees) {
+    return eng::RotateBy::create(seconds, degrees);
+}
 
 // Tilts the picture's horizontal axis alone.
-eng::IntervalAction* tiltBy(double seconds, float degrees) { return eng::RotateBy::create(seconds, degrees, 0); }
+eng::IntervalAction* tiltBy(double seconds, float degrees) {
+    return eng::RotateBy::create(seconds, degrees, 0);
+}
 
 void forever(eng::Node* node, std::initializer_list<eng::IntervalAction*> steps) {
     if (!node) return;
@@ -76,15 +82,16 @@ void shrug(const FigureParts& f) {
 void headShake(const Heroine& h) {
     h.parts.head->setRotationH(-2);
     if (h.upperHead) h.upperHead->setRotationH(-2);
-    forever(h.parts.head, {wait(3), tiltBy(0.2, 4), tiltBy(0.2, -4), tiltBy(0.2, 4), tiltBy(0.2, -4),
-                           tiltBy(0.2, 4), tiltBy(0.2, -4)});
+    forever(h.parts.head, {wait(3), tiltBy(0.2, 4), tiltBy(0.2, -4), tiltBy(0.2, 4),
+                           tiltBy(0.2, -4), tiltBy(0.2, 4), tiltBy(0.2, -4)});
 }
 
 void headSwapFade(const Heroine& h, HeadArrangement form) {
     if (!h.upperHead) return;
     switch (form) {
         case HeadArrangement::HeadNo:
-            h.upperHead->runAction(eng::Sequence::create({wait(1), wait(1), eng::FadeOut::create(1)}));
+            h.upperHead->runAction(
+                eng::Sequence::create({wait(1), wait(1), eng::FadeOut::create(1)}));
             break;
         case HeadArrangement::FrightenedHeadPor:
             h.upperHead->runAction(eng::Sequence::create({wait(6), eng::FadeOut::create(1)}));

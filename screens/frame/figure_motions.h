@@ -32,7 +32,8 @@ void tailWag(const FigureParts& f);
 void armWave(const FigureParts& f, double seconds, float angle, bool bothArms);
 // Body: forever [wait 1 s; jump-by (0, 0), height h, 4 jumps, in 2 s].
 void hop(const FigureParts& f, float height);
-// u = 1/20 of the body's scaled box height, used as body units: the head dips, the lowered arms rise.
+// u = 1/20 of the body's scaled box height, used as body units: the head dips, the lowered arms
+// rise.
 void shrug(const FigureParts& f);
 // HeadNo form only: both head pictures tilted to −2, then the lower head shakes every 4.2 s.
 void headShake(const Heroine& h);

@@ -8,7 +8,7 @@
 namespace talvorinda {
 
 class FigurePage : public StoryPage, public FigureParts {
-protected:
+  protected:
     using StoryPage::StoryPage;
     // Builds the heroine on this page with its settings and keeps her parts in the fields.
     Heroine buildFigure(const FigureSettings& settings,

@@ -8,8 +8,19 @@ namespace {
 
 // Every sprite of the figure, in the order the recipe creates them.
 enum class Part {
-    Body, Tail, Bow, Head, UpperHead, RightArmUp, LeftArmUp, Dress, RightFoot, LeftFoot, RightArm,
-    LeftArm, Count,
+    Body,
+    Tail,
+    Bow,
+    Head,
+    UpperHead,
+    RightArmUp,
+    LeftArmUp,
+    Dress,
+    RightFoot,
+    LeftFoot,
+    RightArm,
+    LeftArm,
+    Count,
 };
 
 // What a part's position factors multiply: its own box, or (left foot) its own width and the
@@ -31,17 +42,77 @@ struct RecipeStep {
 // The upper head of a head swap comes right after the head, so it covers it and nothing else.
 constexpr std::array<RecipeStep, 11> kRecipe = {{
     {Part::Tail, &FigureParts::tail, "tail", "morvika/cola.png", Part::Body, {1, 0}, {1.8f, 1.0f}},
-    {Part::Bow, &FigureParts::bow, "bow", "morvika/lacito.png", Part::Tail, {0.5f, 0.5f}, {0.1f, 1.0f}},
-    {Part::Head, &FigureParts::head, "head", "morvika/cabeza.png", Part::Body, {0.5f, 0}, {0.59f, 0.315f}},
-    {Part::UpperHead, nullptr, "upperHead", "morvika/cabeza.png", Part::Body, {0.5f, 0}, {0.59f, 0.315f}},
-    {Part::RightArmUp, &FigureParts::rightArmUp, "rightArmUp", "morvika/brazo_der_arriba.png", Part::Body, {0, 0.5f}, {3.4f, 4.8f}},
-    {Part::LeftArmUp, &FigureParts::leftArmUp, "leftArmUp", "morvika/brazo_izq_arriba.png", Part::Body, {1, 0.5f}, {2.4f, 4.7f}},
-    {Part::Dress, nullptr, "dress", "morvika/vestido.png", Part::Body, {0.5f, 0.5f}, {0.95f, 0.95f}},
-    {Part::RightFoot, &FigureParts::rightFoot, "rightFoot", "morvika/pie_der.png", Part::Body, {0, 0.5f}, {4.5f, 1.5f}},
-    {Part::LeftFoot, &FigureParts::leftFoot, "leftFoot", "morvika/pie_izq.png", Part::Body, {0, 0.5f}, {3.2f, 1.5f},
+    {Part::Bow,
+     &FigureParts::bow,
+     "bow",
+     "morvika/lacito.png",
+     Part::Tail,
+     {0.5f, 0.5f},
+     {0.1f, 1.0f}},
+    {Part::Head,
+     &FigureParts::head,
+     "head",
+     "morvika/cabeza.png",
+     Part::Body,
+     {0.5f, 0},
+     {0.59f, 0.315f}},
+    {Part::UpperHead,
+     nullptr,
+     "upperHead",
+     "morvika/cabeza.png",
+     Part::Body,
+     {0.5f, 0},
+     {0.59f, 0.315f}},
+    {Part::RightArmUp,
+     &FigureParts::rightArmUp,
+     "rightArmUp",
+     "morvika/brazo_der_arriba.png",
+     Part::Body,
+     {0, 0.5f},
+     {3.4f, 4.8f}},
+    {Part::LeftArmUp,
+     &FigureParts::leftArmUp,
+     "leftArmUp",
+     "morvika/brazo_izq_arriba.png",
+     Part::Body,
+     {1, 0.5f},
+     {2.4f, 4.7f}},
+    {Part::Dress,
+     nullptr,
+     "dress",
+     "morvika/vestido.png",
+     Part::Body,
+     {0.5f, 0.5f},
+     {0.95f, 0.95f}},
+    {Part::RightFoot,
+     &FigureParts::rightFoot,
+     "rightFoot",
+     "morvika/pie_der.png",
+     Part::Body,
+     {0, 0.5f},
+     {4.5f, 1.5f}},
+    {Part::LeftFoot,
+     &FigureParts::leftFoot,
+     "leftFoot",
+     "morvika/pie_izq.png",
+     Part::Body,
+     {0, 0.5f},
+     {3.2f, 1.5f},
      Basis::OwnWidthRightFootHeight},
-    {Part::RightArm, &FigureParts::rightArm, "rightArm", "morvika/brazo_der.png", Part::Body, {0, 1}, {6.2f, 2.5f}},
-    {Part::LeftArm, &FigureParts::leftArm, "leftArm", "morvika/brazo_izq.png", Part::Body, {1, 1}, {4.5f, 2.5f}},
+    {Part::RightArm,
+     &FigureParts::rightArm,
+     "rightArm",
+     "morvika/brazo_der.png",
+     Part::Body,
+     {0, 1},
+     {6.2f, 2.5f}},
+    {Part::LeftArm,
+     &FigureParts::leftArm,
+     "leftArm",
+     "morvika/brazo_izq.png",
+     Part::Body,
+     {1, 1},
+     {4.5f, 2.5f}},
 }};
 
 constexpr const char* kBodyPicture = "morvika/vestido_blanc.png";
@@ -54,9 +125,12 @@ const char* pictureFor(const RecipeStep& step, HeadArrangement head) {
     if (step.part == Part::Head && head == HeadArrangement::HeadNo) return kHeadNoPicture;
     if (step.part != Part::UpperHead) return step.picture;
     switch (head) {
-        case HeadArrangement::Plain: return nullptr;
-        case HeadArrangement::HeadNo: return step.picture;  // the plain head lies over cabeza_no
-        case HeadArrangement::FrightenedHeadPor: return kHeadPorPicture;
+        case HeadArrangement::Plain:
+            return nullptr;
+        case HeadArrangement::HeadNo:
+            return step.picture;  // the plain head lies over cabeza_no
+        case HeadArrangement::FrightenedHeadPor:
+            return kHeadPorPicture;
     }
     return nullptr;
 }
@@ -85,7 +159,8 @@ Heroine buildHeroine(eng::Layer* layer, const FigureSettings& settings,
         // Not yet scaled or rotated, so its box is its picture's size.
         const eng::Size box = sprite->boundingBox().size;
         // The upper head is placed by the lower head's box, so both heads coincide.
-        const eng::Size basisBox = step.part == Part::UpperHead ? at(Part::Head)->boundingBox().size : box;
+        const eng::Size basisBox =
+            step.part == Part::UpperHead ? at(Part::Head)->boundingBox().size : box;
         const float height = step.basis == Basis::OwnWidthRightFootHeight
                                  ? at(Part::RightFoot)->boundingBox().size.height
                                  : basisBox.height;

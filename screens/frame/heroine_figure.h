@@ -20,7 +20,7 @@ struct FigureParts {
     eng::Sprite* rightFoot = nullptr;
     eng::Sprite* bow = nullptr;
     eng::Sprite* tail = nullptr;
-    eng::Sprite* head = nullptr;        // with headSwap "headNo": the cabeza_no picture
+    eng::Sprite* head = nullptr;  // with headSwap "headNo": the cabeza_no picture
     eng::Sprite* rightArmUp = nullptr;
     eng::Sprite* rightArm = nullptr;
     eng::Sprite* leftArm = nullptr;
@@ -40,8 +40,8 @@ enum class HeadArrangement {
 // A page states what differs from the way she stands on most pages: both arms lowered, the bow
 // shown, no starting arm angles, the plain head.
 struct FigureSettings {
-    float scale = 1;                 // the body's final scale (H / 2500, or a constant)
-    eng::Vec2 position;              // the body's centre, page points
+    float scale = 1;     // the body's final scale (H / 2500, or a constant)
+    eng::Vec2 position;  // the body's centre, page points
     bool leftArmRaised = false;
     bool rightArmRaised = false;
     bool bow = true;

@@ -102,7 +102,8 @@ std::optional<std::vector<SpokenWord>> check(const nlohmann::json& entry,
             problem = "a word points outside the caption";
             return std::nullopt;
         }
-        SpokenWord word{w[0].get<double>(), w[1].get<double>(),
+        SpokenWord word{w[0].get<double>(),
+                        w[1].get<double>(),
                         {static_cast<int>(first), static_cast<int>(last)}};
         if (!(word.start >= 0 && word.start < word.end && word.end <= length + kSlack)) {
             problem = "a word's times fall outside the file";

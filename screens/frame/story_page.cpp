@@ -10,8 +10,8 @@
 #include "screens/frame/figure_motions.h"
 #include "screens/frame/reading_options.h"
 #include "screens/frame/spoken_words.h"
-#include "screens/title/menu_scene.h"
 #include "screens/screen.h"
+#include "screens/title/menu_scene.h"
 
 namespace talvorinda {
 
@@ -139,7 +139,8 @@ eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& 
     return label;
 }
 
-void addHomeButton(eng::Layer* layer, eng::Size winSize, const std::function<void(eng::Ref*)>& onPress) {
+void addHomeButton(eng::Layer* layer, eng::Size winSize,
+                   const std::function<void(eng::Ref*)>& onPress) {
     const float H = winSize.height;
     auto* configItem = eng::MenuItemImage::create("menu/config1.png", "menu/config2.png", onPress);
     configItem->setName("configItem");
@@ -163,8 +164,8 @@ void startArrowHint(eng::Sprite* arrow) {
 void goHome(eng::Ref* sender) {
     if (!sender || static_cast<eng::Node*>(sender)->tag() != kHomeTag) return;
     displayInterstitialCloseJNI();
-    eng::Director::instance().replaceScene(MenuScene::scene(),
-                                           eng::TransitionRequest::pageTurn(kPageTurnSeconds, true));
+    eng::Director::instance().replaceScene(
+        MenuScene::scene(), eng::TransitionRequest::pageTurn(kPageTurnSeconds, true));
 }
 
 eng::Sprite* addPrevArrow(eng::Layer* layer, eng::Size winSize, std::optional<float> scale) {
@@ -233,10 +234,13 @@ bool StoryPage::init() {
     return true;
 }
 
-void StoryPage::playNarration() { eng::AudioEngine::instance().playMusic(narrationFile(row_.number, _IDIOMA)); }
+void StoryPage::playNarration() {
+    eng::AudioEngine::instance().playMusic(narrationFile(row_.number, _IDIOMA));
+}
 
 bool StoryPage::narrationIsOurs() const {
-    return _SOUND_ON == 1 && eng::AudioEngine::instance().musicFile() == narrationFile(row_.number, _IDIOMA);
+    return _SOUND_ON == 1 &&
+           eng::AudioEngine::instance().musicFile() == narrationFile(row_.number, _IDIOMA);
 }
 
 void StoryPage::update(float dt) {
@@ -250,7 +254,8 @@ void StoryPage::followNarration() {
     const eng::MusicState state = audio.musicState();
     if (readingOptions().readAlong && _TEXT_ON == 1 && narrationIsOurs() &&
         (state == eng::MusicState::Playing || state == eng::MusicState::Paused)) {
-        if (!words_) words_ = &spokenWords(narrationFile(row_.number, _IDIOMA), captionLabel->text());
+        if (!words_)
+            words_ = &spokenWords(narrationFile(row_.number, _IDIOMA), captionLabel->text());
         // The position the music has really reached, so pauses and the background keep it in step.
         lit = wordAt(*words_, audio.musicPosition());
     }
@@ -262,16 +267,19 @@ void StoryPage::followNarration() {
 
 void StoryPage::turnByItself(double dt) {
     eng::Director& director = eng::Director::instance();
-    const bool ended = narrationIsOurs() && eng::AudioEngine::instance().musicState() == eng::MusicState::Ended;
+    const bool ended =
+        narrationIsOurs() && eng::AudioEngine::instance().musicState() == eng::MusicState::Ended;
     if (!ended) {
         narrationEndedAt_.reset();
         touchedSinceEnd_ = false;
         return;
     }
-    // The music ran out during the last frame's sound, which played up to the previous frame's time.
+    // The music ran out during the last frame's sound, which played up to the previous frame's
+    // time.
     if (!narrationEndedAt_) narrationEndedAt_ = director.time() - dt;
     const double after = readingOptions().autoTurnSeconds;
-    if (after <= 0 || touchedSinceEnd_ || director.isChangingScene() || parent() != director.runningScene())
+    if (after <= 0 || touchedSinceEnd_ || director.isChangingScene() ||
+        parent() != director.runningScene())
         return;
     if (director.time() - *narrationEndedAt_ >= after - 1e-9)
         turnTo(row_.next, eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));

@@ -25,21 +25,21 @@ struct SpokenWord;
 constexpr int kTopZ = 11;
 
 enum class BackgroundPlacement {
-    Full,            // stretched to the window
-    Zoom2Centred,    // the middle half in both directions
-    Zoom15Centred,   // the middle two thirds in both directions
-    Zoom2Left,       // the right half of the width, the middle half of the height
-    Zoom2At03,       // 35 % to 85 % of the width, the middle half of the height
-    Zoom2TopRight,   // the upper-right quarter
+    Full,           // stretched to the window
+    Zoom2Centred,   // the middle half in both directions
+    Zoom15Centred,  // the middle two thirds in both directions
+    Zoom2Left,      // the right half of the width, the middle half of the height
+    Zoom2At03,      // 35 % to 85 % of the width, the middle half of the height
+    Zoom2TopRight,  // the upper-right quarter
 };
 
 // One row of the page table.
 struct PageRow {
-    int number;                  // N: the page, its class SceneN and its narration mfx/<lang>/N.mp3
-    const char* background;      // e.g. "menu/fondo1.png"
+    int number;              // N: the page, its class SceneN and its narration mfx/<lang>/N.mp3
+    const char* background;  // e.g. "menu/fondo1.png"
     BackgroundPlacement placement;
-    int previous;                // 0: the title screen
-    int next;                    // 28: the closing page
+    int previous;  // 0: the title screen
+    int next;      // 28: the closing page
 };
 
 struct Captions {
@@ -58,10 +58,12 @@ float captionFontSize(eng::Size winSize);
 // Builds the caption label and its strip on `layer` (shared with the closing page).
 eng::Label* addCaption(eng::Layer* layer, eng::Size winSize, const std::string& text);
 // Builds the home button in its own menu on `layer`; `onPress` is the layer's menuCallback.
-void addHomeButton(eng::Layer* layer, eng::Size winSize, const std::function<void(eng::Ref*)>& onPress);
+void addHomeButton(eng::Layer* layer, eng::Size winSize,
+                   const std::function<void(eng::Ref*)>& onPress);
 // The left-edge arrow "menu/next_i.png" (anchor (0, 0.5) at (0, H / 2), z-order 11), scaled by
 // `scale`, or H / 3 tall by its own picture when no scale is given (the closing page).
-eng::Sprite* addPrevArrow(eng::Layer* layer, eng::Size winSize, std::optional<float> scale = std::nullopt);
+eng::Sprite* addPrevArrow(eng::Layer* layer, eng::Size winSize,
+                          std::optional<float> scale = std::nullopt);
 // The arrow hint: sets opacity 50, then a 5 s wait and a fade to 150 over 5 s.
 void startArrowHint(eng::Sprite* arrow);
 // The home button's callback: for tag 0 the interstitial, then a backward page turn to the title
@@ -69,7 +71,7 @@ void startArrowHint(eng::Sprite* arrow);
 void goHome(eng::Ref* sender);
 
 class StoryPage : public eng::Layer {
-public:
+  public:
     std::string typeName() const override { return "Scene" + std::to_string(row_.number); }
     bool init() override;
     void touchesBegan(const std::vector<eng::Touch>& touches) override;
@@ -80,13 +82,13 @@ public:
     const PageRow& row() const { return row_; }
     const Captions& captions() const { return captions_; }
 
-protected:
+  protected:
     StoryPage(const PageRow& row, const Captions& captions) : row_(row), captions_(captions) {}
     // The page's own content (figure, props, their actions); called once by the build step,
     // after the caption strip and before the toolbar. Pages 20 to 22 have none.
     virtual void cargarMorvika() {}
 
-public:
+  public:
     eng::Size winSize;
     eng::Label* captionLabel = nullptr;
     eng::Sprite* soundButton = nullptr;
@@ -97,7 +99,7 @@ public:
     eng::Sprite* nextArrow = nullptr;
     eng::Sprite* prevArrow = nullptr;
 
-private:
+  private:
     void playNarration();
     // Whether the music channel holds this page's narration and narration is on.
     bool narrationIsOurs() const;
@@ -118,14 +120,15 @@ private:
 
 namespace talvorinda {
 
-// Gives a page class its factory and scene wrapper: `class Scene7 : public PageOf<Scene7, FigurePage>`.
+// Gives a page class its factory and scene wrapper: `class Scene7 : public PageOf<Scene7,
+// FigurePage>`.
 template <class Self, class Base = StoryPage>
 class PageOf : public Base {
-public:
+  public:
     static Self* create() { return createScreen<Self>(); }
     static eng::Scene* scene() { return sceneOf<Self>(); }
 
-protected:
+  protected:
     using Base::Base;
 };
 

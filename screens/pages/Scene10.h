@@ -6,12 +6,12 @@
 namespace talvorinda {
 
 class Scene10 final : public PageOf<Scene10, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene10() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

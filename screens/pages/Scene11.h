@@ -6,12 +6,12 @@
 namespace talvorinda {
 
 class Scene11 final : public PageOf<Scene11, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene11() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

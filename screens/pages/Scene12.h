@@ -6,12 +6,12 @@
 namespace talvorinda {
 
 class Scene12 final : public PageOf<Scene12, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene12() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

@@ -8,11 +8,11 @@ const PageRow Scene13::kRow = {13, "menu/fondo1.png", BackgroundPlacement::Zoom2
 
 const Captions Scene13::kCaptions = {
     " Next door lived a little mouse who\n"
-        "loved Mina with all his heart. One day\n"
-        "he found his courage and spoke to her.",
+    "loved Mina with all his heart. One day\n"
+    "he found his courage and spoke to her.",
     " Al lado de la casa de Mina vivía un\n"
-        "ratoncito enamorado de ella. Un día\n"
-        "se armó de valor y le habló.",
+    "ratoncito enamorado de ella. Un día\n"
+    "se armó de valor y le habló.",
 };
 
 void Scene13::cargarMorvika() {

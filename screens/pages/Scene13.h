@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene13 final : public PageOf<Scene13, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene13() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

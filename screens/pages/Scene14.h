@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene14 final : public PageOf<Scene14, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene14() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

@@ -9,16 +9,15 @@ const PageRow Scene15::kRow = {15, "menu/fondo1.png", BackgroundPlacement::Zoom1
 
 const Captions Scene15::kCaptions = {
     "\"Thank you, how kind of you! But I'm\n"
-        "very busy, and I can't talk now.\"",
+    "very busy, and I can't talk now.\"",
     "—Gracias, eres muy amable, pero ahora\n"
-        "no puedo hablar: estoy muy ocupada.",
+    "no puedo hablar: estoy muy ocupada.",
 };
 
 void Scene15::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
-    const Heroine heroine = buildFigure({.scale = H / 2000,
-                                         .position = {0.4f * W, 0.2f * H},
-                                         .head = HeadArrangement::HeadNo});
+    const Heroine heroine = buildFigure(
+        {.scale = H / 2000, .position = {0.4f * W, 0.2f * H}, .head = HeadArrangement::HeadNo});
 
     // Its lower-right corner on the window's right edge; it does not move.
     eng::Sprite* mouse = addProp(this, "objectes/ratoncito.png", 1,

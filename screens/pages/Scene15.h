@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene15 final : public PageOf<Scene15, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene15() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

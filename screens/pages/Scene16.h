@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene16 final : public PageOf<Scene16, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene16() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

@@ -9,15 +9,14 @@ const PageRow Scene17::kRow = {17, "menu/fondo1.png", BackgroundPlacement::Full,
 
 const Captions Scene17::kCaptions = {
     "\"Pretty, pretty Mina,\" purred the cat.\n"
-        "\"Will you marry me?\"",
+    "\"Will you marry me?\"",
     "—Mina, preciosa —ronroneó el gato—,\n"
-        "¿te quieres casar conmigo?",
+    "¿te quieres casar conmigo?",
 };
 
 void Scene17::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
-    buildFigure({.scale = H / 2500,
-                 .position = {0.4f * W, 0.31f * H}});
+    buildFigure({.scale = H / 2500, .position = {0.4f * W, 0.31f * H}});
 
     // The same whole-point walk as page 16's entrance, so the cat has not moved between pages.
     const float n = static_cast<float>(visitorWalk(winSize));

@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene17 final : public PageOf<Scene17, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene17() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

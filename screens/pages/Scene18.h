@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene18 final : public PageOf<Scene18, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene18() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene19 final : public PageOf<Scene19, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene19() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

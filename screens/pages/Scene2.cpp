@@ -13,9 +13,9 @@ const PageRow Scene2::kRow = {2, "menu/fondo1.png", BackgroundPlacement::Full, 1
 
 const Captions Scene2::kCaptions = {
     "Mina picked the coin up from the floor\n"
-        "and wondered what she could buy with it.",
+    "and wondered what she could buy with it.",
     "Mina recogió la moneda del suelo y se\n"
-        "puso a pensar qué podría comprarse.",
+    "puso a pensar qué podría comprarse.",
 };
 
 void Scene2::cargarMorvika() {

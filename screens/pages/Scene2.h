@@ -7,7 +7,7 @@
 namespace talvorinda {
 
 class Scene2 final : public PageOf<Scene2, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene2() : PageOf(kRow, kCaptions) {}
@@ -15,7 +15,7 @@ public:
     eng::Sprite* broom = nullptr;
     eng::Sprite* coin = nullptr;
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

@@ -6,11 +6,11 @@ const PageRow Scene20::kRow = {20, "menu/fondo20.png", BackgroundPlacement::Full
 
 const Captions Scene20::kCaptions = {
     "On the wedding day, the cat brought a\n"
-        "basket for the feast. But when\n"
-        "Mina opened it... it was empty!",
+    "basket for the feast. But when\n"
+    "Mina opened it... it was empty!",
     "El día de la boda, el gato trajo una\n"
-        "cesta para el banquete. Pero cuando\n"
-        "Mina la abrió... ¡estaba vacía!",
+    "cesta para el banquete. Pero cuando\n"
+    "Mina la abrió... ¡estaba vacía!",
 };
 
 }  // namespace talvorinda

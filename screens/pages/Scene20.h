@@ -5,7 +5,7 @@
 namespace talvorinda {
 
 class Scene20 final : public PageOf<Scene20, StoryPage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene20() : PageOf(kRow, kCaptions) {}

@@ -5,7 +5,7 @@
 namespace talvorinda {
 
 class Scene21 final : public PageOf<Scene21, StoryPage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene21() : PageOf(kRow, kCaptions) {}

@@ -5,7 +5,7 @@
 namespace talvorinda {
 
 class Scene22 final : public PageOf<Scene22, StoryPage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene22() : PageOf(kRow, kCaptions) {}

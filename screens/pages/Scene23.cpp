@@ -11,10 +11,10 @@ const PageRow Scene23::kRow = {23, "menu/fondo23.png", BackgroundPlacement::Full
 
 const Captions Scene23::kCaptions = {
     "Just then, the little mouse burst in!\n"
-        "He saved Mina from the cat and chased\n"
-        "him far, far away.",
+    "He saved Mina from the cat and chased\n"
+    "him far, far away.",
     "De repente llegó el ratoncito, salvó a\n"
-        "Mina del gato y lo echó de allí.",
+    "Mina del gato y lo echó de allí.",
 };
 
 void Scene23::cargarMorvika() {

@@ -8,12 +8,12 @@
 namespace talvorinda {
 
 class Scene23 final : public PageOf<Scene23, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene23() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

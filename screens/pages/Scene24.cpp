@@ -11,17 +11,16 @@ const PageRow Scene24::kRow = {24, "menu/fondo23.png", BackgroundPlacement::Full
 
 const Captions Scene24::kCaptions = {
     "Mina was so grateful! Nervously,\n"
-        "the little mouse said, \"You are the\n"
-        "prettiest of all. Will you marry me?\"",
+    "the little mouse said, \"You are the\n"
+    "prettiest of all. Will you marry me?\"",
     "Mina estaba muy agradecida, y el\n"
-        "ratoncito, muy nervioso, le dijo:\n"
-        "—Eres la más guapa. ¿Te casas conmigo?",
+    "ratoncito, muy nervioso, le dijo:\n"
+    "—Eres la más guapa. ¿Te casas conmigo?",
 };
 
 void Scene24::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
-    buildFigure({.scale = H / 2500,
-                 .position = {0.6f * W, 0.29f * H}});
+    buildFigure({.scale = H / 2500, .position = {0.6f * W, 0.29f * H}});
 
     eng::Sprite* mouse = addProp(this, "objectes/ratoncito_normal.png", 1,
                                  {.anchor = {0.5f, 0}, .at = {0.4f * W, 0.24f * H}}, H / 2.2f);

@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene24 final : public PageOf<Scene24, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene24() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

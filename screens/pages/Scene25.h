@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene25 final : public PageOf<Scene25, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene25() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

@@ -11,15 +11,14 @@ const PageRow Scene26::kRow = {26, "menu/fondo23.png", BackgroundPlacement::Full
 
 const Captions Scene26::kCaptions = {
     "\"At night I sleep, quiet as a mouse!\"\n"
-        "\"Then yes,\" said Mina, \"I'll marry you!\"",
+    "\"Then yes,\" said Mina, \"I'll marry you!\"",
     "—Por las noches duermo y estoy calladito.\n"
-        "—¡Entonces sí me caso contigo!",
+    "—¡Entonces sí me caso contigo!",
 };
 
 void Scene26::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
-    buildFigure({.scale = H / 2500,
-                 .position = {0.6f * W, 0.29f * H}});
+    buildFigure({.scale = H / 2500, .position = {0.6f * W, 0.29f * H}});
 
     eng::Sprite* mouse = addProp(this, "objectes/ratoncito_normal.png", 1,
                                  {.anchor = {0.5f, 0}, .at = {0.3f * W, 0.25f * H}}, H / 2.2f);

@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene26 final : public PageOf<Scene26, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene26() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

@@ -10,19 +10,19 @@ const PageRow Scene27::kRow = {27, "menu/fondo23.png", BackgroundPlacement::Zoom
 
 const Captions Scene27::kCaptions = {
     "And so Mina and the little mouse got\n"
-        "married, and they lived happily\n"
-        "ever after.",
+    "married, and they lived happily\n"
+    "ever after.",
     "Mina y el ratoncito se casaron y\n"
-        "fueron muy felices. Y colorín, colorado,\n"
-        "este cuento se ha acabado.",
+    "fueron muy felices. Y colorín, colorado,\n"
+    "este cuento se ha acabado.",
 };
 
 namespace {
 
 struct Fireworks {
     const char* name;
-    float x, y;      // fractions of W and H
-    float angle;     // degrees, counter-clockwise from +x: the left ones shoot up and to the right
+    float x, y;   // fractions of W and H
+    float angle;  // degrees, counter-clockwise from +x: the left ones shoot up and to the right
 };
 
 constexpr Fireworks kFireworks[] = {
@@ -41,8 +41,7 @@ constexpr int kFireworksZ = 4;
 void Scene27::cargarMorvika() {
     const float W = winSize.width, H = winSize.height;
     // The body's centre 0.4 H below the window: only her upper half shows.
-    buildFigure({.scale = H / 800,
-                 .position = {0.65f * W, -0.4f * H}});
+    buildFigure({.scale = H / 800, .position = {0.65f * W, -0.4f * H}});
 
     // Its bottom half a window below the screen; 1.5 H tall, it reaches the top.
     eng::Sprite* mouse = addProp(this, "objectes/ratoncito_normal.png", 1,

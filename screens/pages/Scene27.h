@@ -8,12 +8,12 @@
 namespace talvorinda {
 
 class Scene27 final : public PageOf<Scene27, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene27() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

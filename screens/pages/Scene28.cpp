@@ -52,7 +52,8 @@ bool Scene28::init() {
     addChild(rateButton, kTopZ);
 
     // Only English has a closing narration; otherwise the music channel is left as it is.
-    if (_SOUND_ON == 1 && _IDIOMA == 0) eng::AudioEngine::instance().playMusic(narrationFile(kThisPage, 0));
+    if (_SOUND_ON == 1 && _IDIOMA == 0)
+        eng::AudioEngine::instance().playMusic(narrationFile(kThisPage, 0));
     return true;
 }
 

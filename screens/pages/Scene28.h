@@ -10,7 +10,7 @@
 namespace talvorinda {
 
 class Scene28 final : public eng::Layer {
-public:
+  public:
     static Scene28* create() { return createScreen<Scene28>(); }
     static eng::Scene* scene() { return sceneOf<Scene28>(); }
     static const Captions kCaptions;

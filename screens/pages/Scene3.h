@@ -8,14 +8,14 @@
 namespace talvorinda {
 
 class Scene3 final : public PageOf<Scene3, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene3() : PageOf(kRow, kCaptions) {}
 
     eng::Sprite* coin = nullptr;
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

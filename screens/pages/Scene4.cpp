@@ -11,7 +11,7 @@ const PageRow Scene4::kRow = {4, "menu/fondo3.png", BackgroundPlacement::Full, 3
 const Captions Scene4::kCaptions = {
     "\"I know! I'll buy a red bow for my tail!\"",
     "—¡Ya lo sé! Me compraré un lazo rojo\n"
-        "para mi colita.",
+    "para mi colita.",
 };
 
 void Scene4::cargarMorvika() {

@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene4 final : public PageOf<Scene4, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene4() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene5 final : public PageOf<Scene5, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene5() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

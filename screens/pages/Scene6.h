@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene6 final : public PageOf<Scene6, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene6() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

@@ -7,12 +7,12 @@
 namespace talvorinda {
 
 class Scene7 final : public PageOf<Scene7, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene7() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

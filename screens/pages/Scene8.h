@@ -6,12 +6,12 @@
 namespace talvorinda {
 
 class Scene8 final : public PageOf<Scene8, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene8() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

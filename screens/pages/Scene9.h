@@ -6,12 +6,12 @@
 namespace talvorinda {
 
 class Scene9 final : public PageOf<Scene9, FigurePage> {
-public:
+  public:
     static const PageRow kRow;
     static const Captions kCaptions;
     Scene9() : PageOf(kRow, kCaptions) {}
 
-protected:
+  protected:
     void cargarMorvika() override;
 };
 

@@ -48,14 +48,16 @@ bool MenuScene::init() {
     background->setOpacity(255);
     addChild(background, 0);
 
-    auto* configItem = eng::MenuItemImage::create("menu/config1.png", "menu/config2.png", this, &MenuScene::menuCallback);
+    auto* configItem = eng::MenuItemImage::create("menu/config1.png", "menu/config2.png", this,
+                                                  &MenuScene::menuCallback);
     configItem->setName("configItem");
     configItem->setTag(kConfigTag);
     configItem->setAnchorPoint({0, 1});
     configItem->setPosition(2, H - 2);
     scaleToHeight(configItem, H / 9);
 
-    englishFlag = eng::MenuItemImage::create("idiomes/bandera_1.png", "idiomes/bandera_1.png", this, &MenuScene::menuCallback);
+    englishFlag = eng::MenuItemImage::create("idiomes/bandera_1.png", "idiomes/bandera_1.png", this,
+                                             &MenuScene::menuCallback);
     englishFlag->setName("englishFlag");
     englishFlag->setTag(kEnglishTag);
     scaleToHeight(englishFlag, H / 9);
@@ -63,7 +65,8 @@ bool MenuScene::init() {
     const float flagWidth = englishFlag->boundingBox().size.width;
     englishFlag->setPosition(W / 3, H - englishFlag->boundingBox().size.height / 2);
 
-    spanishFlag = eng::MenuItemImage::create("idiomes/bandera_2.png", "idiomes/bandera_2.png", this, &MenuScene::menuCallback);
+    spanishFlag = eng::MenuItemImage::create("idiomes/bandera_2.png", "idiomes/bandera_2.png", this,
+                                             &MenuScene::menuCallback);
     spanishFlag->setName("spanishFlag");
     spanishFlag->setTag(kSpanishTag);
     spanishFlag->setScale(flagScale);
@@ -81,7 +84,8 @@ bool MenuScene::init() {
         spanishFlag->setOpacity(kFaded);
     }
 
-    soundItem = eng::MenuItemImage::create("sound_on.png", "sound_on.png", this, &MenuScene::menuCallback);
+    soundItem =
+        eng::MenuItemImage::create("sound_on.png", "sound_on.png", this, &MenuScene::menuCallback);
     soundItem->setName("soundItem");
     soundItem->setTag(kSoundTag);
     soundItem->setPosition(spanishFlag->position().x + 2 * flagWidth, englishFlag->position().y);
@@ -107,7 +111,8 @@ bool MenuScene::init() {
     titleLabel->setColor({0, 0, 0});
     addChild(titleLabel, 11);
     subtitleLabel->setAnchorPoint({0.5f, 0.5f});
-    subtitleLabel->setPosition(W / 2, titleLabel->position().y + titleLabel->boundingBox().size.height / 2);
+    subtitleLabel->setPosition(
+        W / 2, titleLabel->position().y + titleLabel->boundingBox().size.height / 2);
     subtitleLabel->setColor({0, 0, 0});
     addChild(subtitleLabel, 11);
 

@@ -14,7 +14,7 @@
 namespace talvorinda {
 
 class MenuScene final : public eng::Layer {
-public:
+  public:
     static MenuScene* create() { return createScreen<MenuScene>(); }
     static eng::Scene* scene() { return sceneOf<MenuScene>(); }
 
@@ -33,7 +33,7 @@ public:
     eng::Label* titleLabel = nullptr;
     eng::Label* subtitleLabel = nullptr;
 
-private:
+  private:
     void chooseLanguage(int language);
 };
 

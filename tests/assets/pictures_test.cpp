@@ -57,7 +57,8 @@ TEST(Pictures, EveryNamedPictureExistsDecodesAndHasASource) {
 
 TEST(Pictures, NoPictureIsUnused) {
     const std::set<std::string> named = picturesNamedByTheCode();
-    for (const std::string& path : picturesInAssets()) EXPECT_TRUE(named.count(path)) << path << " is never shown";
+    for (const std::string& path : picturesInAssets())
+        EXPECT_TRUE(named.count(path)) << path << " is never shown";
 }
 
 }  // namespace

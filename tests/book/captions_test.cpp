@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_registry.h"
 #include "book/flags.h"
 #include "engine/scene/label.h"
-#include "app/screen_registry.h"
 #include "tests/book/book_harness.h"
 
 namespace booktest {

@@ -14,14 +14,14 @@ using talvorinda::Scene28;
 // back arrow and still leaves some of the arrow uncovered.
 std::string closingPictures() {
     static const PictureRoot root("closing", {
-        {"menu/fondo28.png", 64, 48},
-        {"menu/tovimeko.png", 200, 100},
-        {"menu/rate.png", 300, 40},
-        {"menu/next_i.png", 80, 120},
-        {"menu/config1.png", 50, 50},
-        {"menu/config2.png", 50, 50},
-        {"menu/base_label.png", 16, 8},
-    });
+                                                 {"menu/fondo28.png", 64, 48},
+                                                 {"menu/tovimeko.png", 200, 100},
+                                                 {"menu/rate.png", 300, 40},
+                                                 {"menu/next_i.png", 80, 120},
+                                                 {"menu/config1.png", 50, 50},
+                                                 {"menu/config2.png", 50, 50},
+                                                 {"menu/base_label.png", 16, 8},
+                                             });
     return root.path();
 }
 
@@ -63,7 +63,8 @@ TEST(ClosingPage, LayoutOfTheReducedFrame) {
     EXPECT_NEAR(p->prevArrow->opacity(), 150, 0.5);
 
     // No toolbar and no right arrow.
-    for (const char* absent : {"soundButton", "textButton", "repeatButton", "nextArrow", "soundOffMark"})
+    for (const char* absent :
+         {"soundButton", "textButton", "repeatButton", "nextArrow", "soundOffMark"})
         EXPECT_EQ(named(p, absent), nullptr) << absent;
 
     _IDIOMA = 1;
@@ -80,18 +81,33 @@ struct ClosingTouch {
 
 const std::vector<ClosingTouch> kClosingTouches = {
     // On the centre line both pictures hold the touch; the logo is tested first.
-    {"centre line", [](const Scene28& p) { return eng::Vec2(p.winSize.width / 2, p.winSize.height / 2); }, {{0, 2}},
+    {"centre line",
+     [](const Scene28& p) { return eng::Vec2(p.winSize.width / 2, p.winSize.height / 2); },
+     {{0, 2}},
      nullptr},
-    {"logo", [](const Scene28& p) { return centreOf(p.makerLogo->boundingBox()); }, {{0, 2}}, nullptr},
-    {"rate", [](const Scene28& p) { return centreOf(p.rateButton->boundingBox()); }, {{0, 1}}, nullptr},
+    {"logo",
+     [](const Scene28& p) { return centreOf(p.makerLogo->boundingBox()); },
+     {{0, 2}},
+     nullptr},
+    {"rate",
+     [](const Scene28& p) { return centreOf(p.rateButton->boundingBox()); },
+     {{0, 1}},
+     nullptr},
     {"rate over the arrow",
      [](const Scene28& p) { return eng::Vec2(5, p.winSize.height / 2); },
-     {{0, 1}}, nullptr},
-    {"arrow outside the rate picture",
-     [](const Scene28& p) { return eng::Vec2(5, p.prevArrow->boundingBox().minY() + 1); }, {}, "Scene27"},
-    {"top centre", [](const Scene28& p) { return eng::Vec2(p.winSize.width / 2, p.winSize.height - 1); }, {},
+     {{0, 1}},
      nullptr},
-    {"right edge", [](const Scene28& p) { return eng::Vec2(p.winSize.width - 1, p.winSize.height / 2); }, {},
+    {"arrow outside the rate picture",
+     [](const Scene28& p) { return eng::Vec2(5, p.prevArrow->boundingBox().minY() + 1); },
+     {},
+     "Scene27"},
+    {"top centre",
+     [](const Scene28& p) { return eng::Vec2(p.winSize.width / 2, p.winSize.height - 1); },
+     {},
+     nullptr},
+    {"right edge",
+     [](const Scene28& p) { return eng::Vec2(p.winSize.width - 1, p.winSize.height / 2); },
+     {},
      nullptr},
     {"caption", [](const Scene28& p) { return eng::Vec2(p.winSize.width / 2, 2); }, {}, nullptr},
 };
@@ -105,7 +121,8 @@ TEST(ClosingPage, BoxesAreTestedLogoFirstThenRateThenArrow) {
     ASSERT_TRUE(first->prevArrow->boundingBox().contains({5, 400}));
     ASSERT_TRUE(first->makerLogo->boundingBox().contains({640, 400}));
     ASSERT_TRUE(first->rateButton->boundingBox().contains({640, 400}));
-    ASSERT_FALSE(first->rateButton->boundingBox().contains({5, first->prevArrow->boundingBox().minY() + 1}));
+    ASSERT_FALSE(
+        first->rateButton->boundingBox().contains({5, first->prevArrow->boundingBox().minY() + 1}));
     for (const ClosingTouch& c : kClosingTouches) {
         SCOPED_TRACE(c.what);
         Scene28* p = openClosing(*s);
@@ -143,8 +160,10 @@ TEST(ClosingPage, NarrationOnlyInEnglishWithNarrationOn) {
         int language, soundOn;
         std::vector<std::string> plays;
     };
-    for (const Case& c : {Case{0, 1, {"mfx/en/28.mp3"}}, Case{0, 0, {}}, Case{1, 1, {}}, Case{1, 0, {}}}) {
-        SCOPED_TRACE("language " + std::to_string(c.language) + ", sound " + std::to_string(c.soundOn));
+    for (const Case& c :
+         {Case{0, 1, {"mfx/en/28.mp3"}}, Case{0, 0, {}}, Case{1, 1, {}}, Case{1, 0, {}}}) {
+        SCOPED_TRACE("language " + std::to_string(c.language) + ", sound " +
+                     std::to_string(c.soundOn));
         auto s = boot(1280, 800, closingPictures());
         ASSERT_TRUE(s->open(27));  // a page's narration is on the music channel
         const std::string before = eng::AudioEngine::instance().musicFile();

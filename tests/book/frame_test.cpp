@@ -3,10 +3,10 @@
 // toggles, the home button, the arrow hint, and what happens while a transition runs.
 #include <cmath>
 
+#include "app/screen_registry.h"
 #include "book/flags.h"
 #include "engine/audio/audio_engine.h"
 #include "screens/frame/story_page.h"
-#include "app/screen_registry.h"
 #include "tests/book/book_harness.h"
 
 namespace {
@@ -75,10 +75,9 @@ std::string sizeName(const testing::TestParamInfo<WindowSize>& info) {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 }
 
-
 // The one scene change the events show, checked for its target and transition.
-void expectReplace(const std::vector<nlohmann::json>& replaces, const std::string& to, const char* transition,
-                   double duration, bool backwards) {
+void expectReplace(const std::vector<nlohmann::json>& replaces, const std::string& to,
+                   const char* transition, double duration, bool backwards) {
     ASSERT_EQ(replaces.size(), 1u);
     EXPECT_EQ(replaces[0]["to"], to);
     EXPECT_EQ(replaces[0]["transition"], transition);
@@ -98,7 +97,8 @@ TEST_P(PageTable, EveryPageShowsItsBackgroundPlaysItsNarrationAndTurnsToItsNeigh
         ASSERT_TRUE(s->open(c.page));
         StoryPage* p = page();
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(musicPlays(*s), std::vector<std::string>{"mfx/en/" + std::to_string(c.page) + ".mp3"});
+        EXPECT_EQ(musicPlays(*s),
+                  std::vector<std::string>{"mfx/en/" + std::to_string(c.page) + ".mp3"});
 
         auto* background = static_cast<eng::Sprite*>(named(p, "background"));
         ASSERT_NE(background, nullptr);
@@ -117,17 +117,20 @@ TEST_P(PageTable, EveryPageShowsItsBackgroundPlaysItsNarrationAndTurnsToItsNeigh
         _IDIOMA = 1;
         s->clearEvents();
         ASSERT_TRUE(s->open(c.page));
-        EXPECT_EQ(musicPlays(*s), std::vector<std::string>{"mfx/es/" + std::to_string(c.page) + ".mp3"});
+        EXPECT_EQ(musicPlays(*s),
+                  std::vector<std::string>{"mfx/es/" + std::to_string(c.page) + ".mp3"});
         s->clearEvents();
         tapOn(*s, page()->prevArrow);
         expectReplace(s->eventsOf("scene.replace"), c.previous, "pageTurn", 1, true);
         // Only the home button calls the interstitial, page 1's left arrow included.
-        for (const auto& call : s->eventsOf("host.call")) EXPECT_NE(call["method"], "displayInterstitialCloseJNI");
+        for (const auto& call : s->eventsOf("host.call"))
+            EXPECT_NE(call["method"], "displayInterstitialCloseJNI");
     }
     _IDIOMA = 0;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PageTable, testing::Values(WindowSize{1280, 800}, WindowSize{1024, 768}), sizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, PageTable,
+                         testing::Values(WindowSize{1280, 800}, WindowSize{1024, 768}), sizeName);
 
 // "Zoom 2, at 0.3" takes 0.3 × W in double precision; at these widths the float product differs.
 TEST(PageTable, ZoomAtPointThreeTakesTheProductInDouble) {
@@ -152,8 +155,8 @@ TEST_P(FrameLayout, FrameNodesFollowTheirRules) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->winSize, eng::Size(W, H));
 
-    auto expectNode = [](const eng::Node* n, eng::Vec2 anchor, eng::Vec2 position, float sx, float sy, int z,
-                         float opacity) {
+    auto expectNode = [](const eng::Node* n, eng::Vec2 anchor, eng::Vec2 position, float sx,
+                         float sy, int z, float opacity) {
         ASSERT_NE(n, nullptr);
         SCOPED_TRACE(n->name());
         EXPECT_EQ(n->anchorPoint(), anchor);
@@ -186,7 +189,8 @@ TEST_P(FrameLayout, FrameNodesFollowTheirRules) {
     EXPECT_NEAR(caption->boundingBox().minY(), 0, 1e-3);
 
     const eng::Size strip = pictureSize("menu/base_label.png");
-    expectNode(named(p, "captionBase"), {0, 0}, {0, 0}, W / strip.width, captionHeight / strip.height, 10, 200);
+    expectNode(named(p, "captionBase"), {0, 0}, {0, 0}, W / strip.width,
+               captionHeight / strip.height, 10, 200);
 
     const eng::Size sound = pictureSize("menu/sound_on.png");
     const float t = H / 9 / sound.height;
@@ -205,11 +209,10 @@ TEST_P(FrameLayout, FrameNodesFollowTheirRules) {
     EXPECT_FALSE(p->soundOffMark->isVisible());
     EXPECT_FALSE(p->textOffMark->isVisible());
     EXPECT_TRUE(caption->isVisible());
-
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, FrameLayout, testing::Values(WindowSize{1280, 800}, WindowSize{1024, 768}),
-                         sizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameLayout,
+                         testing::Values(WindowSize{1280, 800}, WindowSize{1024, 768}), sizeName);
 
 TEST(FrameLayout, PagesTwentyToTwentyTwoHoldTheFrameAloneAndOnlyTheArrowsMove) {
     auto s = boot(1280, 800);
@@ -230,22 +233,23 @@ TEST(FrameLayout, PagesTwentyToTwentyTwoHoldTheFrameAloneAndOnlyTheArrowsMove) {
                 EXPECT_TRUE(child->children().empty()) << child->name();
             }
         }
-        EXPECT_EQ(order, (std::vector<std::string>{"background", "menu", "captionBase", "soundButton", "textButton",
-                                                   "repeatButton", "captionLabel", "soundOffMark", "textOffMark",
+        EXPECT_EQ(order, (std::vector<std::string>{"background", "menu", "captionBase",
+                                                   "soundButton", "textButton", "repeatButton",
+                                                   "captionLabel", "soundOffMark", "textOffMark",
                                                    "nextArrow", "prevArrow"}));
     }
 }
 
 // A page of the frame with a row that leads nowhere, and content that notes when it was built.
 class ProbePage final : public talvorinda::PageOf<ProbePage, StoryPage> {
-public:
+  public:
     static const talvorinda::PageRow kRow;
     static const talvorinda::Captions kCaptions;
     ProbePage() : PageOf(kRow, kCaptions) {}
     static inline bool contentBuilt = false;
     static inline bool captionBefore = false, toolbarAfter = false, touchesAfter = false;
 
-protected:
+  protected:
     void cargarMorvika() override {
         contentBuilt = true;
         captionBefore = captionLabel != nullptr && named(this, "captionBase") != nullptr;
@@ -253,7 +257,8 @@ protected:
         touchesAfter = !isTouchEnabled();
     }
 };
-const talvorinda::PageRow ProbePage::kRow = {99, "menu/fondo1.png", BackgroundPlacement::Full, 98, 100};
+const talvorinda::PageRow ProbePage::kRow = {99, "menu/fondo1.png", BackgroundPlacement::Full, 98,
+                                             100};
 const talvorinda::Captions ProbePage::kCaptions = {"probe", "sonda"};
 
 void showProbe() {
@@ -276,7 +281,8 @@ TEST(FrameTouches, ATargetThatCannotBeBuiltLeavesThePageAsItIs) {
     StoryPage* p = page();
     ASSERT_NE(p, nullptr);
     s->clearEvents();
-    for (const eng::Node* box : std::vector<const eng::Node*>{p->repeatButton, p->nextArrow, p->prevArrow})
+    for (const eng::Node* box :
+         std::vector<const eng::Node*>{p->repeatButton, p->nextArrow, p->prevArrow})
         tapOn(*s, box);
     EXPECT_TRUE(visible(s->events()).empty());
     s->frames(2);
@@ -289,26 +295,74 @@ struct TouchCase {
     eng::Vec2 (*where)(const StoryPage&);
     std::vector<std::string> events;  // kinds, asset reports left out
     int soundOn, textOn;
-    const char* replacedBy;           // the scene change's target, or null
+    const char* replacedBy;  // the scene change's target, or null
 };
 
 eng::Vec2 centre(const eng::Node* n) { return centreOf(n->boundingBox()); }
 
 const std::vector<TouchCase> kTouchCases = {
-    {"sound", [](const StoryPage& p) { return centre(p.soundButton); }, {"music.pause"}, 0, 1, nullptr},
+    {"sound",
+     [](const StoryPage& p) { return centre(p.soundButton); },
+     {"music.pause"},
+     0,
+     1,
+     nullptr},
     // Where two boxes meet, the first in the order decides.
-    {"sound|text edge", [](const StoryPage& p) { return eng::Vec2(p.textButton->boundingBox().minX(), p.winSize.height - 1); },
-     {"music.pause"}, 0, 1, nullptr},
+    {"sound|text edge",
+     [](const StoryPage& p) {
+         return eng::Vec2(p.textButton->boundingBox().minX(), p.winSize.height - 1);
+     },
+     {"music.pause"},
+     0,
+     1,
+     nullptr},
     {"text", [](const StoryPage& p) { return centre(p.textButton); }, {}, 1, 0, nullptr},
-    {"text|repeat edge", [](const StoryPage& p) { return eng::Vec2(p.repeatButton->boundingBox().minX(), p.winSize.height - 1); },
-     {}, 1, 0, nullptr},
-    {"repeat", [](const StoryPage& p) { return centre(p.repeatButton); }, {"music.play", "scene.replace"}, 1, 1, "Scene20"},
-    {"next", [](const StoryPage& p) { return centre(p.nextArrow); }, {"music.play", "scene.replace"}, 1, 1, "Scene21"},
-    {"prev", [](const StoryPage& p) { return centre(p.prevArrow); }, {"music.play", "scene.replace"}, 1, 1, "Scene19"},
-    {"middle", [](const StoryPage& p) { return eng::Vec2(p.winSize.width / 2, p.winSize.height / 2); }, {}, 1, 1, nullptr},
-    {"caption", [](const StoryPage& p) { return eng::Vec2(p.winSize.width / 2, 2); }, {}, 1, 1, nullptr},
-    {"left of the toolbar", [](const StoryPage& p) { return eng::Vec2(p.soundButton->boundingBox().minX() - 1, p.winSize.height - 1); },
-     {}, 1, 1, nullptr},
+    {"text|repeat edge",
+     [](const StoryPage& p) {
+         return eng::Vec2(p.repeatButton->boundingBox().minX(), p.winSize.height - 1);
+     },
+     {},
+     1,
+     0,
+     nullptr},
+    {"repeat",
+     [](const StoryPage& p) { return centre(p.repeatButton); },
+     {"music.play", "scene.replace"},
+     1,
+     1,
+     "Scene20"},
+    {"next",
+     [](const StoryPage& p) { return centre(p.nextArrow); },
+     {"music.play", "scene.replace"},
+     1,
+     1,
+     "Scene21"},
+    {"prev",
+     [](const StoryPage& p) { return centre(p.prevArrow); },
+     {"music.play", "scene.replace"},
+     1,
+     1,
+     "Scene19"},
+    {"middle",
+     [](const StoryPage& p) { return eng::Vec2(p.winSize.width / 2, p.winSize.height / 2); },
+     {},
+     1,
+     1,
+     nullptr},
+    {"caption",
+     [](const StoryPage& p) { return eng::Vec2(p.winSize.width / 2, 2); },
+     {},
+     1,
+     1,
+     nullptr},
+    {"left of the toolbar",
+     [](const StoryPage& p) {
+         return eng::Vec2(p.soundButton->boundingBox().minX() - 1, p.winSize.height - 1);
+     },
+     {},
+     1,
+     1,
+     nullptr},
 };
 
 class FrameTouches : public testing::TestWithParam<double> {};
@@ -344,7 +398,9 @@ TEST_P(FrameTouches, TheFirstBoxThatHoldsTheTouchDecides) {
 
 // Boxes work whatever the arrows' opacity: faint at first, bright after the hint.
 INSTANTIATE_TEST_SUITE_P(ArrowOpacity, FrameTouches, testing::Values(0.0, 11.0),
-                         [](const testing::TestParamInfo<double>& i) { return i.param == 0 ? "faint" : "bright"; });
+                         [](const testing::TestParamInfo<double>& i) {
+                             return i.param == 0 ? "faint" : "bright";
+                         });
 
 TEST(FrameTouches, SharedEdgesAreInsideBothBoxes) {
     // The edge cases above only test the order if the neighbouring boxes really meet.
@@ -413,7 +469,8 @@ TEST(FrameNarration, WithNarrationOffAPageLeavesTheMusicChannelAlone) {
     _SOUND_ON = 0;
     s->clearEvents();
     ASSERT_TRUE(s->open(21));
-    for (const std::string& kind : kinds(s->events())) EXPECT_NE(kind.rfind("music.", 0), 0u) << kind;
+    for (const std::string& kind : kinds(s->events()))
+        EXPECT_NE(kind.rfind("music.", 0), 0u) << kind;
     EXPECT_TRUE(page()->soundOffMark->isVisible());
 }
 
@@ -427,8 +484,9 @@ TEST(FrameNarration, TurningQuicklyLeavesOnlyTheLastPagePlaying) {
         tapOn(*s, page()->nextArrow);  // mid-turn: ignored
         s->wait(0.5);
     }
-    EXPECT_EQ(musicPlays(*s), (std::vector<std::string>{"mfx/en/2.mp3", "mfx/en/3.mp3", "mfx/en/4.mp3",
-                                                         "mfx/en/5.mp3", "mfx/en/6.mp3", "mfx/en/7.mp3"}));
+    EXPECT_EQ(musicPlays(*s),
+              (std::vector<std::string>{"mfx/en/2.mp3", "mfx/en/3.mp3", "mfx/en/4.mp3",
+                                        "mfx/en/5.mp3", "mfx/en/6.mp3", "mfx/en/7.mp3"}));
     EXPECT_EQ(eng::AudioEngine::instance().musicFile(), "mfx/en/7.mp3");
     EXPECT_EQ(page()->row().number, 7);
 }
@@ -443,7 +501,8 @@ TEST(FrameHome, HomeCallsTheInterstitialOnceThenTurnsBackToTheTitle) {
     EXPECT_EQ(events[0]["kind"], "host.call");
     EXPECT_EQ(events[0]["method"], "displayInterstitialCloseJNI");
     int interstitials = 0;
-    for (const auto& e : s->eventsOf("host.call")) interstitials += e["method"] == "displayInterstitialCloseJNI";
+    for (const auto& e : s->eventsOf("host.call"))
+        interstitials += e["method"] == "displayInterstitialCloseJNI";
     EXPECT_EQ(interstitials, 1);
     expectReplace(s->eventsOf("scene.replace"), "MenuScene", "pageTurn", 1, true);
     // The title screen, built at once, silences the narration.
@@ -463,8 +522,9 @@ TEST(FrameTransitions, NoTouchReachesAnythingWhileATurnOrACrossFadeRuns) {
         s->wait(replay ? 0.25 : 0.5);
         StoryPage* incoming = page();
         s->clearEvents();
-        for (const eng::Node* n : std::vector<const eng::Node*>{incoming->nextArrow, incoming->soundButton,
-                                                                incoming->textButton, named(incoming, "configItem")})
+        for (const eng::Node* n :
+             std::vector<const eng::Node*>{incoming->nextArrow, incoming->soundButton,
+                                           incoming->textButton, named(incoming, "configItem")})
             tapOn(*s, n);
         EXPECT_TRUE(visible(s->events()).empty());
         EXPECT_EQ(_SOUND_ON, 1);
@@ -479,10 +539,13 @@ TEST(FrameArrowHint, ArrowsStayFaintFiveSecondsThenBrighten) {
     auto s = boot(1280, 800);
     ASSERT_TRUE(s->open(22));
     StoryPage* p = page();
-    struct Sample { double at; float opacity; };
+    struct Sample {
+        double at;
+        float opacity;
+    };
     double now = 0;
-    for (Sample sample : {Sample{0, 50}, Sample{5, 50}, Sample{7.5, 100}, Sample{10, 150}, Sample{12, 150},
-                          Sample{60, 150}}) {
+    for (Sample sample : {Sample{0, 50}, Sample{5, 50}, Sample{7.5, 100}, Sample{10, 150},
+                          Sample{12, 150}, Sample{60, 150}}) {
         s->wait(sample.at - now);
         now = sample.at;
         SCOPED_TRACE(now);

@@ -9,11 +9,11 @@
 #include <set>
 #include <string>
 
+#include "app/screen_registry.h"
 #include "book/flags.h"
 #include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
 #include "hosts/desktop/script/session.h"
-#include "app/screen_registry.h"
 
 namespace talvorinda {
 namespace {

@@ -94,8 +94,8 @@ const std::vector<PageTimeline>& visitCases() {
          [](const View& v, double t) {
              // Forever [wait 1 s; four hops of H / 10 in 2 s]: the body's centre rises and lands.
              const double cycle = std::fmod(t, 3);
-             Expects e = figure(
-                 v.H / 2000, at(0.4 * v.W, 0.2 * v.H + hopLift(cycle, 1, 2, v.H / 10, 4)), true);
+             Expects e = figure(v.H / 2000,
+                                at(0.4 * v.W, 0.2 * v.H + hopLift(cycle, 1, 2, v.H / 10, 4)), true);
              e.push_back({.node = "tail", .rotation = toAndFro(t, 0.5, 5)});
              e.push_back({.node = "rightArmUp", .rotation = toAndFro(t, 0.3, 10)});
              e.push_back({.node = "leftArmUp", .rotation = -toAndFro(t, 0.3, 10)});
@@ -131,11 +131,11 @@ TEST_P(Visits, CatStandsOnPage17WherePage16LeftHim) {
     EXPECT_NEAR(after.size.height, before.size.height, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, Visits,
-                         ::testing::ValuesIn(pageWindows()),
+INSTANTIATE_TEST_SUITE_P(Windows, Visits, ::testing::ValuesIn(pageWindows()),
                          [](const auto& info) { return windowName(info.param); });
 
-// The walk is a whole number of points: 1024 / 5.5 = 186.18 walks 186, 800 / 5.5 = 145.45 walks 145.
+// The walk is a whole number of points: 1024 / 5.5 = 186.18 walks 186, 800 / 5.5 = 145.45 walks
+// 145.
 TEST(Visits, WalkDropsTheFraction) {
     struct Case {
         int width, height;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/book/book_harness.h"
 #include "engine/scene/particle_system.h"
+#include "tests/book/book_harness.h"
 
 namespace talvorinda {
 namespace {
@@ -28,20 +28,33 @@ enum class Pictures { Artwork, Fixture };
 // book.
 std::string fixtureAssets() {
     static const PictureRoot root("pages", {
-        {"morvika/vestido_blanc.png", 320, 400},   {"morvika/cola.png", 60, 150},
-        {"morvika/lacito.png", 40, 30},            {"morvika/cabeza.png", 200, 180},
-        {"morvika/cabeza_no.png", 210, 166},       {"morvika/brazo_der_arriba.png", 90, 70},
-        {"morvika/brazo_izq_arriba.png", 95, 72},  {"morvika/vestido.png", 250, 262},
-        {"morvika/pie_der.png", 50, 36},           {"morvika/pie_izq.png", 54, 44},
-        {"morvika/brazo_der.png", 40, 130},        {"morvika/brazo_izq.png", 42, 124},
-        {"objectes/granera.png", 180, 60},         {"objectes/moneda.png", 90, 110},
-        {"objectes/nube.png", 240, 150},           {"objectes/caramelos.png", 200, 120},
-        {"objectes/no.png", 160, 184},             {"objectes/pastel.png", 150, 220},
-        {"objectes/cola_lazo.png", 170, 130},      {"objectes/cinta.png", 80, 26},
-        {"objectes/gallo.png", 140, 230},          {"objectes/perro.png", 220, 170},
-        {"objectes/fire.png", 32, 30},             {"menu/fondo1.png", 400, 300},
-        {"menu/fondo3.png", 410, 290},             {"menu/fondo5.png", 390, 310},
-    });
+                                               {"morvika/vestido_blanc.png", 320, 400},
+                                               {"morvika/cola.png", 60, 150},
+                                               {"morvika/lacito.png", 40, 30},
+                                               {"morvika/cabeza.png", 200, 180},
+                                               {"morvika/cabeza_no.png", 210, 166},
+                                               {"morvika/brazo_der_arriba.png", 90, 70},
+                                               {"morvika/brazo_izq_arriba.png", 95, 72},
+                                               {"morvika/vestido.png", 250, 262},
+                                               {"morvika/pie_der.png", 50, 36},
+                                               {"morvika/pie_izq.png", 54, 44},
+                                               {"morvika/brazo_der.png", 40, 130},
+                                               {"morvika/brazo_izq.png", 42, 124},
+                                               {"objectes/granera.png", 180, 60},
+                                               {"objectes/moneda.png", 90, 110},
+                                               {"objectes/nube.png", 240, 150},
+                                               {"objectes/caramelos.png", 200, 120},
+                                               {"objectes/no.png", 160, 184},
+                                               {"objectes/pastel.png", 150, 220},
+                                               {"objectes/cola_lazo.png", 170, 130},
+                                               {"objectes/cinta.png", 80, 26},
+                                               {"objectes/gallo.png", 140, 230},
+                                               {"objectes/perro.png", 220, 170},
+                                               {"objectes/fire.png", 32, 30},
+                                               {"menu/fondo1.png", 400, 300},
+                                               {"menu/fondo3.png", 410, 290},
+                                               {"menu/fondo5.png", 390, 310},
+                                           });
     return root.path();
 }
 
@@ -68,7 +81,8 @@ At rightFootAt() {
 }
 At leftFootAt() {
     // Its height factor uses the right foot's height, so both stand on one line.
-    return {3.2 * pictureSize("morvika/pie_izq.png").width, 1.5 * pictureSize("morvika/pie_der.png").height};
+    return {3.2 * pictureSize("morvika/pie_izq.png").width,
+            1.5 * pictureSize("morvika/pie_der.png").height};
 }
 
 // The right foot starts lifted by 10; the feet alternate 10 body units, a second a cycle.
@@ -246,8 +260,8 @@ const std::vector<PageCase>& pageCases() {
              // Forever [wait 1 s; four hops of H / 3 in 2 s].
              const double p = std::fmod(t, 3);
              const double lift = hopLift(p, 1, 2, e.H / 3, 4);
-             Expects s =
-                 join({{body(e.H / 650, at(0.5 * e.W, -0.25 * e.H + lift))}, arms(true, true, false)});
+             Expects s = join(
+                 {{body(e.H / 650, at(0.5 * e.W, -0.25 * e.H + lift))}, arms(true, true, false)});
              const At thought = thoughtCloud(e, s);
              s.push_back(prop("tailWithBow", "objectes/cola_lazo.png", thought, e.H / 2,
                               course({{0, 0}, {1.5, 255}}, t)));

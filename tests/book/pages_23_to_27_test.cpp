@@ -2,8 +2,8 @@
 // under fireworks. On all of them she keeps her lowered arms and her bow.
 #include <gtest/gtest.h>
 
-#include "tests/book/book_harness.h"
 #include "engine/scene/particle_system.h"
+#include "tests/book/book_harness.h"
 
 namespace booktest {
 namespace {
@@ -30,21 +30,23 @@ const std::vector<PageTimeline>& weddingCases() {
                           .picture = "morvika/cabeza_por.png",
                           .opacity = 255 * (1 - progress(t, 6, 1))});
              // Ten hops of H / 15 on the way in; it lands exactly at (0.4 W, 0.24 H) at 5 s.
-             e.push_back({.node = "mouse",
-                          .picture = "objectes/ratoncito_no.png",
-                          .anchor = at(0.5, 0),
-                          .position = travel(t, at(1.2 * v.W, -0.5 * v.H), at(0.4 * v.W, 0.24 * v.H),
-                                             0, 5, hopLift(t, 0, 5, v.H / 15, 10)),
-                          .scale = v.scaleTo("objectes/ratoncito_no.png", v.H / 2.2),
-                          .opacity = 255});
+             e.push_back(
+                 {.node = "mouse",
+                  .picture = "objectes/ratoncito_no.png",
+                  .anchor = at(0.5, 0),
+                  .position = travel(t, at(1.2 * v.W, -0.5 * v.H), at(0.4 * v.W, 0.24 * v.H), 0, 5,
+                                     hopLift(t, 0, 5, v.H / 15, 10)),
+                  .scale = v.scaleTo("objectes/ratoncito_no.png", v.H / 2.2),
+                  .opacity = 255});
              // Still for 2 s, then ten hops of H / 18 down to the lower left, at rest from 7 s.
-             e.push_back({.node = "cat",
-                          .picture = "objectes/gat2.png",
-                          .anchor = at(0.5, 0),
-                          .position = travel(t, at(0.6 * v.W, 0.25 * v.H), at(-0.1 * v.W, -0.3 * v.H),
-                                             2, 5, hopLift(t, 2, 5, v.H / 18, 10)),
-                          .scale = v.scaleTo("objectes/gat2.png", v.H / 2.5),
-                          .opacity = 255});
+             e.push_back(
+                 {.node = "cat",
+                  .picture = "objectes/gat2.png",
+                  .anchor = at(0.5, 0),
+                  .position = travel(t, at(0.6 * v.W, 0.25 * v.H), at(-0.1 * v.W, -0.3 * v.H), 2, 5,
+                                     hopLift(t, 2, 5, v.H / 18, 10)),
+                  .scale = v.scaleTo("objectes/gat2.png", v.H / 2.5),
+                  .opacity = 255});
              return e;
          }},
         {24,
@@ -53,13 +55,14 @@ const std::vector<PageTimeline>& weddingCases() {
          [](const View& v, double t) {
              Expects e = figure(v.H / 2500, at(0.6 * v.W, 0.29 * v.H), false);
              // Fifty hops of H / 150 in 6 s while it shuffles left; the tremble never drifts.
-             e.push_back({.node = "mouse",
-                          .picture = "objectes/ratoncito_normal.png",
-                          .anchor = at(0.5, 0),
-                          .position = travel(t, at(0.4 * v.W, 0.24 * v.H), at(0.3 * v.W, 0.25 * v.H),
-                                             0, 6, hopLift(t, 0, 6, v.H / 150, 50)),
-                          .scale = v.scaleTo("objectes/ratoncito_normal.png", v.H / 2.2),
-                          .rotation = tremble(t)});
+             e.push_back(
+                 {.node = "mouse",
+                  .picture = "objectes/ratoncito_normal.png",
+                  .anchor = at(0.5, 0),
+                  .position = travel(t, at(0.4 * v.W, 0.24 * v.H), at(0.3 * v.W, 0.25 * v.H), 0, 6,
+                                     hopLift(t, 0, 6, v.H / 150, 50)),
+                  .scale = v.scaleTo("objectes/ratoncito_normal.png", v.H / 2.2),
+                  .rotation = tremble(t)});
              return e;
          }},
         {25,
@@ -77,13 +80,14 @@ const std::vector<PageTimeline>& weddingCases() {
              // step, ten hops of H / 25 from 3 s to 9 s.
              const double lift = hopLift(t, 3, 6, v.H / 25, 10);
              Expects e = figure(
-                 v.H / 2500, travel(t, at(0.6 * v.W, 0.29 * v.H), at(0.52 * v.W, 0.29 * v.H), 3, 3, lift),
+                 v.H / 2500,
+                 travel(t, at(0.6 * v.W, 0.29 * v.H), at(0.52 * v.W, 0.29 * v.H), 3, 3, lift),
                  false);
              e.push_back({.node = "mouse",
                           .picture = "objectes/ratoncito_normal.png",
                           .anchor = at(0.5, 0),
-                          .position = travel(t, at(0.3 * v.W, 0.25 * v.H), at(0.48 * v.W, 0.25 * v.H),
-                                             3, 3, lift),
+                          .position = travel(t, at(0.3 * v.W, 0.25 * v.H),
+                                             at(0.48 * v.W, 0.25 * v.H), 3, 3, lift),
                           .scale = v.scaleTo("objectes/ratoncito_normal.png", v.H / 2.2),
                           .rotation = t < 3 ? tremble(t) : 0});
              return e;
@@ -156,8 +160,7 @@ TEST_P(Wedding, FireworksStopEmittingAfterTwentySeconds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, Wedding,
-                         ::testing::ValuesIn(pageWindows()),
+INSTANTIATE_TEST_SUITE_P(Windows, Wedding, ::testing::ValuesIn(pageWindows()),
                          [](const auto& info) { return windowName(info.param); });
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <limits>
 
-#include "book/flags.h"
 #include "app/talvorinda.h"
+#include "book/flags.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
 #include "screens/frame/story_page.h"

@@ -26,7 +26,7 @@ struct Size {
 };
 
 class TitleScreen : public ::testing::TestWithParam<Size> {
-protected:
+  protected:
     SessionOptions options(const std::string& store) {
         SessionOptions o;
         o.width = GetParam().w;
@@ -43,19 +43,20 @@ const nlohmann::json& node(const nlohmann::json& dump, const std::string& name) 
     return n ? *n : none;
 }
 
-
 TEST_P(TitleScreen, TouchesReachTheRightThing) {
     struct Case {
         const char* what;
         std::function<Point(const nlohmann::json&, float W, float H)> where;
-        std::vector<std::string> events;   // kinds, in order
+        std::vector<std::string> events;  // kinds, in order
         std::function<void(const Session&, const nlohmann::json& after)> check;
     };
     auto on = [](const char* name) {
         return [name](const nlohmann::json& d, float, float) { return centreOf(node(d, name)); };
     };
     const std::vector<Case> cases = {
-        {"Spanish flag", on("spanishFlag"), {"store.set", "store.flush", "effects.stopAll", "effect.play"},
+        {"Spanish flag",
+         on("spanishFlag"),
+         {"store.set", "store.flush", "effects.stopAll", "effect.play"},
          [](const Session& s, const nlohmann::json& d) {
              EXPECT_EQ(d["flags"]["_IDIOMA"], 1);
              EXPECT_EQ(s.eventsOf("effect.play")[0]["file"], "mfx/idiomes/1.mp3");
@@ -66,24 +67,31 @@ TEST_P(TitleScreen, TouchesReachTheRightThing) {
              EXPECT_EQ(node(d, "spanishFlag")["opacity"], 255);
              EXPECT_EQ(node(d, "languageMarker")["position"], node(d, "spanishFlag")["position"]);
          }},
-        {"English flag, already selected", on("englishFlag"),
+        {"English flag, already selected",
+         on("englishFlag"),
          {"store.set", "store.flush", "effects.stopAll", "effect.play"},
          [](const Session& s, const nlohmann::json& d) {
              EXPECT_EQ(s.eventsOf("effect.play")[0]["file"], "mfx/idiomes/0.mp3");
              EXPECT_EQ(node(d, "titleLabel")["text"], " Quessandry ");  // one blank after a change
          }},
-        {"sound item", on("soundItem"), {},
+        {"sound item",
+         on("soundItem"),
+         {},
          [](const Session&, const nlohmann::json& d) {
              EXPECT_EQ(d["flags"]["_SOUND_ON"], 0);
              EXPECT_TRUE(node(d, "soundOffPicture")["visible"]);
          }},
-        {"config button", on("configItem"), {"host.call"},
+        {"config button",
+         on("configItem"),
+         {"host.call"},
          [](const Session& s, const nlohmann::json&) {
              auto call = s.eventsOf("host.call")[0];
              EXPECT_EQ(call["method"], "openUrlJNI");
              EXPECT_EQ(call["args"], nlohmann::json({0, 0}));
          }},
-        {"corner picture", on("kidsPicture"), {"host.call"},
+        {"corner picture",
+         on("kidsPicture"),
+         {"host.call"},
          [](const Session& s, const nlohmann::json& d) {
              EXPECT_EQ(s.eventsOf("host.call")[0]["args"], nlohmann::json({0, 3}));
              EXPECT_EQ(d["transition"], nullptr);
@@ -95,11 +103,16 @@ TEST_P(TitleScreen, TouchesReachTheRightThing) {
              const auto& marker = node(d, "languageMarker")["worldBox"];
              const auto& flag = node(d, "englishFlag")["worldBox"];
              float x = flag[0].get<float>() + flag[2].get<float>() / 2;
-             float y = (marker[1].get<float>() + flag[1].get<float>()) / 2;  // between the two bottoms
+             float y =
+                 (marker[1].get<float>() + flag[1].get<float>()) / 2;  // between the two bottoms
              return Point{x, y};
          },
-         {"scene.replace"}, nullptr},
-        {"empty background", [](const nlohmann::json&, float W, float H) { return Point{W * 0.8f, H * 0.3f}; },
+         {"scene.replace"},
+         nullptr},
+        {"empty background",
+         [](const nlohmann::json&, float W, float H) {
+             return Point{W * 0.8f, H * 0.3f};
+         },
          {"scene.replace"},
          [](const Session& s, const nlohmann::json& d) {
              auto turn = s.eventsOf("scene.replace")[0];
@@ -161,8 +174,11 @@ TEST(TitleStore, StoredLanguageIsClampedAndKept) {
         const char* stored;  // file content, or nullptr for no file
         int shown;
     };
-    const Case cases[] = {{nullptr, 0}, {R"({"_IDIOMA": 1})", 1}, {R"({"_IDIOMA": 2})", 0},
-                          {R"({"_IDIOMA": -1})", 0}, {"{not json", 0}};
+    const Case cases[] = {{nullptr, 0},
+                          {R"({"_IDIOMA": 1})", 1},
+                          {R"({"_IDIOMA": 2})", 0},
+                          {R"({"_IDIOMA": -1})", 0},
+                          {"{not json", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(no file)");
         std::string store = freshStore("lang.json");
@@ -228,7 +244,8 @@ TEST(TitleLifecycle, SecondSurfaceKeepsTheScreenAndBackgroundStopsTheClock) {
     EXPECT_EQ(after["scene"], "MenuScene");
     EXPECT_EQ(after["root"], before["root"]);
     EXPECT_TRUE(s.eventsOf("scene.run").empty());
-    EXPECT_TRUE(s.eventsOf("host.call").empty());  // no second title screen, no second full-screen call
+    EXPECT_TRUE(
+        s.eventsOf("host.call").empty());  // no second title screen, no second full-screen call
 
     s.clearEvents();
     s.background();

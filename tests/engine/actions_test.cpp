@@ -20,7 +20,7 @@ constexpr double kFrame = 1.0 / 60;
 constexpr float kTolerance = 1e-3f;
 
 class ActionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Director::instance().reset();
         Director::instance().setWinSize({480, 320});
@@ -52,15 +52,18 @@ TEST_F(ActionTest, JumpByLiftsByTheParabolaOfEachHopWhileCoveringItsOffset) {
     // 2 s, 4 hops of height 30, offset (40, 12): t = frame / 120, f = frac(4t).
     Node* node = addNode({100, 50});
     node->runAction(JumpBy::create(2, {40, 12}, 30, 4));
-    struct Case { int frame; double expectedLift; };
+    struct Case {
+        int frame;
+        double expectedLift;
+    };
     const std::vector<Case> cases = {
-        {0, 0},            // t = 0 applied at once
-        {6, 19.2},         // f = 0.2: 30 × 4 × 0.2 × 0.8
-        {15, 30},          // top of the first hop
-        {30, 0},           // back on the ground between hops
-        {52, 23.466667},   // f = 0.7333…
-        {120, 0},          // the end: on the ground, offset covered
-        {150, 0},          // and it stays there
+        {0, 0},           // t = 0 applied at once
+        {6, 19.2},        // f = 0.2: 30 × 4 × 0.2 × 0.8
+        {15, 30},         // top of the first hop
+        {30, 0},          // back on the ground between hops
+        {52, 23.466667},  // f = 0.7333…
+        {120, 0},         // the end: on the ground, offset covered
+        {150, 0},         // and it stays there
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("frame " + std::to_string(c.frame));
@@ -74,8 +77,8 @@ TEST_F(ActionTest, JumpByLiftsByTheParabolaOfEachHopWhileCoveringItsOffset) {
 
 TEST_F(ActionTest, RepeatForeverEndsEveryCycleWhereItBeganOverAThousandCycles) {
     Node* mover = addNode({123.4f, 56.7f});
-    mover->runAction(RepeatForever::create(
-        Sequence::create({MoveBy::create(0.5, {37.3f, -11.9f}), MoveBy::create(0.5, {-37.3f, 11.9f})})));
+    mover->runAction(RepeatForever::create(Sequence::create(
+        {MoveBy::create(0.5, {37.3f, -11.9f}), MoveBy::create(0.5, {-37.3f, 11.9f})})));
 
     // Steps that end between frames, and a cycle of 61.5 frames, so that every step and every
     // other cycle depends on the leftover time being handed on; its even cycles end on a frame.
@@ -118,7 +121,11 @@ TEST_F(ActionTest, MovesAndJumpsOnOneNodeAddUp) {
     arriving->runAction(MoveTo::create(1, {200, 80}));
     arriving->runAction(JumpBy::create(1, {0, 0}, 25, 3));
 
-    struct Case { int frame; Vec2 both; Vec2 arriving; };
+    struct Case {
+        int frame;
+        Vec2 both;
+        Vec2 arriving;
+    };
     const std::vector<Case> cases = {
         {10, {110, 105 + 17.777778f}, {10 + 190 / 6.0f, 20 + 10 + 25}},
         {15, {115, 107.5f + 20}, {57.5f, 35 + 25 * 4 * 0.75f * 0.25f}},
@@ -224,9 +231,13 @@ TEST_F(ActionTest, FadesRunFromTheirFixedStartsAndApplyItAtOnce) {
         {"fade-in on an opaque node", 255, [] { return FadeIn::create(1); }, 0, 127.5f, 255},
         {"fade-in on a half-faded node", 100, [] { return FadeIn::create(1); }, 0, 127.5f, 255},
         {"fade-in as a sequence's first step", 255,
-         [] { return Sequence::create({FadeIn::create(1), DelayTime::create(1)}); }, 0, 127.5f, 255},
+         [] {
+             return Sequence::create({FadeIn::create(1), DelayTime::create(1)});
+         },
+         0, 127.5f, 255},
         {"fade-out on a transparent node", 0, [] { return FadeOut::create(1); }, 255, 127.5f, 0},
-        {"fade-to from the current opacity", 100, [] { return FadeTo::create(1, 200); }, 100, 150, 200},
+        {"fade-to from the current opacity", 100, [] { return FadeTo::create(1, 200); }, 100, 150,
+         200},
     };
     std::vector<Node*> nodes;
     for (const Case& c : cases) {
@@ -264,9 +275,13 @@ TEST_F(ActionTest, StepsEndExactlyOnTheirFrame) {
     EXPECT_FLOAT_EQ(mover->position().x, 30);
     EXPECT_EQ(mover->numberOfRunningActions(), 0);
 
-    struct Case { int frame; float opacity; int running; };
+    struct Case {
+        int frame;
+        float opacity;
+        int running;
+    };
     const std::vector<Case> cases = {
-        {299, 255, 1}, {300, 255, 1}, {301, 255 * (1 - 1 / 300.0f), 1},
+        {299, 255, 1},    {300, 255, 1},          {301, 255 * (1 - 1 / 300.0f), 1},
         {450, 127.5f, 1}, {599, 255 / 300.0f, 1}, {600, 0, 0},
     };
     for (const Case& c : cases) {
@@ -285,16 +300,26 @@ TEST_F(ActionTest, RepeatsAndSequencesCarryTheTimeLeftOverIntoTheNextCycle) {
         double total, rate;  // points, points per second
     };
     const std::vector<Case> cases = {
-        {"repeat of 1.5-frame cycles", [] { return Repeat::create(MoveBy::create(0.025, {10, 0}), 4); }, 40, 400},
-        {"repeat of cycles shorter than a frame", [] { return Repeat::create(MoveBy::create(0.01, {1, 0}), 5); }, 5, 100},
+        {"repeat of 1.5-frame cycles",
+         [] {
+             return Repeat::create(MoveBy::create(0.025, {10, 0}), 4);
+         },
+         40, 400},
+        {"repeat of cycles shorter than a frame",
+         [] {
+             return Repeat::create(MoveBy::create(0.01, {1, 0}), 5);
+         },
+         5, 100},
         {"repeat of a sequence",
          [] {
-             return Repeat::create(Sequence::create({MoveBy::create(0.02, {3, 0}), MoveBy::create(0.02, {3, 0})}), 3);
+             return Repeat::create(
+                 Sequence::create({MoveBy::create(0.02, {3, 0}), MoveBy::create(0.02, {3, 0})}), 3);
          },
          18, 150},
         {"sequence holding a repeat",
          [] {
-             return Sequence::create({Repeat::create(MoveBy::create(0.025, {10, 0}), 2), MoveBy::create(0.05, {20, 0})});
+             return Sequence::create({Repeat::create(MoveBy::create(0.025, {10, 0}), 2),
+                                      MoveBy::create(0.05, {20, 0})});
          },
          40, 400},
     };
@@ -308,9 +333,11 @@ TEST_F(ActionTest, RepeatsAndSequencesCarryTheTimeLeftOverIntoTheNextCycle) {
         runUntil(frame);
         for (size_t i = 0; i < cases.size(); ++i) {
             double expected = std::min(cases[i].total, cases[i].rate * frame / 60.0);
-            EXPECT_NEAR(nodes[i]->position().x, expected, kTolerance) << cases[i].name << ", frame " << frame;
+            EXPECT_NEAR(nodes[i]->position().x, expected, kTolerance)
+                << cases[i].name << ", frame " << frame;
             bool ended = cases[i].rate * frame / 60.0 >= cases[i].total - 1e-6;
-            EXPECT_EQ(nodes[i]->numberOfRunningActions(), ended ? 0 : 1) << cases[i].name << ", frame " << frame;
+            EXPECT_EQ(nodes[i]->numberOfRunningActions(), ended ? 0 : 1)
+                << cases[i].name << ", frame " << frame;
         }
     }
 }

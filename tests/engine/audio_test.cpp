@@ -1,7 +1,9 @@
 // The audio engine against real MP3s made at build time (tones at several rates and channel
 // counts) and against broken files made here: timing on the silent backend, replay and pause,
-// missing and corrupt assets, the events of every call, and a host pulling the mix, also from a thread.
+// missing and corrupt assets, the events of every call, and a host pulling the mix, also from a
+// thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +14,6 @@
 #include <fstream>
 #include <random>
 #include <thread>
-#include <unistd.h>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/mp3_stream.h"
@@ -54,14 +55,15 @@ std::vector<std::string> kindsOf(const eng::EventRecorder& recorder) {
 // Every test starts silent, with nothing playing and the fixtures as the asset folder; broken
 // files go to a folder of this process's own, so parallel runs never share one.
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "audio_test.XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         scratch_ = pattern;
         fs::copy(kFixtures, scratch_ / "fixtures");
         eng::setAssetRoot(scratch_.string());
-        previousSink_ = eng::setLogSink([this](eng::LogLevel, const std::string& line) { logs_.push_back(line); });
+        previousSink_ = eng::setLogSink(
+            [this](eng::LogLevel, const std::string& line) { logs_.push_back(line); });
         audio().reset();
         audio().playMusic("");  // a file that cannot play leaves the music channel stopped
         logs_.clear();
@@ -200,8 +202,8 @@ TEST_F(AudioTest, EveryCallIsRecordedAndNothingElse) {
     (void)audio().musicState();
     (void)audio().effectsPlaying();
     (void)AudioEngine::duration("fixtures/blip.mp3");
-    EXPECT_EQ(kindsOf(*recorder_),
-              (std::vector<std::string>{"music.play", "music.pause", "effects.stopAll", "effect.play"}));
+    EXPECT_EQ(kindsOf(*recorder_), (std::vector<std::string>{"music.play", "music.pause",
+                                                             "effects.stopAll", "effect.play"}));
     const auto& events = recorder_->events();
     EXPECT_EQ(events[0]["file"], "fixtures/tone44k_mono.mp3");
     EXPECT_EQ(events[1].size(), 3u);  // frame, time, kind
@@ -244,7 +246,8 @@ TEST_F(AudioTest, MissingAndCorruptFilesAreSilentAndReportedOnce) {
             logs_.clear();
             if (asMusic) {
                 audio().playMusic(c.path);
-                EXPECT_EQ(audio().musicState(), MusicState::Stopped);  // the old narration is gone too
+                EXPECT_EQ(audio().musicState(),
+                          MusicState::Stopped);  // the old narration is gone too
                 EXPECT_EQ(audio().musicFile(), c.path);
                 EXPECT_DOUBLE_EQ(audio().musicPosition(), 0);
             } else {
@@ -293,7 +296,8 @@ TEST_F(AudioTest, DecodedToneKeepsItsPitchAtTheOutputRate) {
         ASSERT_TRUE(stream) << problem;
         // Past the encoder's delay and its first rough frames, which low rates stretch out.
         std::vector<float> lead(eng::kOutputRate / 5 * 2, 0.0f);
-        ASSERT_EQ(stream->mixInto(lead.data(), eng::kOutputRate / 5), std::size_t(eng::kOutputRate / 5));
+        ASSERT_EQ(stream->mixInto(lead.data(), eng::kOutputRate / 5),
+                  std::size_t(eng::kOutputRate / 5));
         std::vector<float> out(eng::kOutputRate * 2, 0.0f);
         ASSERT_EQ(stream->mixInto(out.data(), eng::kOutputRate), std::size_t(eng::kOutputRate));
         int crossings = 0;
@@ -350,7 +354,8 @@ TEST_F(AudioTest, HostPullFollowsPauseAndReplacementAtOnce) {
     auto loudest = [&](int frames) {
         int peak = 0;
         EXPECT_EQ(audio().render(chunk.data(), frames, 44100), frames);
-        for (int i = 0; i < frames * 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(chunk[i])));
+        for (int i = 0; i < frames * 2; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(chunk[i])));
         return peak;
     };
     audio().playMusic("fixtures/tone44k_mono.mp3");
@@ -390,11 +395,21 @@ TEST_F(AudioTest, AnAudioThreadPullsWhileTheDrawingThreadPlays) {
     int round = 0;
     while (std::chrono::steady_clock::now() < until) {
         switch (round++ % 5) {
-        case 0: audio().playMusic("fixtures/tone22k_mono.mp3"); break;
-        case 1: audio().playEffect("fixtures/blip.mp3"); break;
-        case 2: audio().pauseMusic(); break;
-        case 3: audio().stopAllEffects(); break;
-        default: audio().playMusic("fixtures/tone48k_stereo.mp3"); break;
+            case 0:
+                audio().playMusic("fixtures/tone22k_mono.mp3");
+                break;
+            case 1:
+                audio().playEffect("fixtures/blip.mp3");
+                break;
+            case 2:
+                audio().pauseMusic();
+                break;
+            case 3:
+                audio().stopAllEffects();
+                break;
+            default:
+                audio().playMusic("fixtures/tone48k_stereo.mp3");
+                break;
         }
         for (int i = 0; i < 3; ++i) {
             audio().update(kFrame);
@@ -413,7 +428,8 @@ TEST_F(AudioTest, BadPullsWriteNothingAndSaySoOnce) {
     EXPECT_EQ(audio().render(nullptr, 64, 44100), 0);
     EXPECT_EQ(audio().render(chunk.data(), 0, 44100), 0);
     EXPECT_EQ(audio().render(chunk.data(), -5, 44100), 0);
-    for (int rate : {0, -44100, 7999, 192001}) EXPECT_EQ(audio().render(chunk.data(), 64, rate), 0) << rate;
+    for (int rate : {0, -44100, 7999, 192001})
+        EXPECT_EQ(audio().render(chunk.data(), 64, rate), 0) << rate;
     EXPECT_TRUE(std::all_of(chunk.begin(), chunk.end(), [](std::int16_t v) { return v == 7; }));
     EXPECT_FALSE(audio().hostPulls());
     EXPECT_LE(logs_.size(), 2u);

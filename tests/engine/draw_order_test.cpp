@@ -15,7 +15,7 @@ using namespace eng;
 namespace {
 
 class DrawOrder : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { AutoreleasePool::instance().drain(); }
 
     // A sprite with a picture of its own, so its quad names it in the draw list.
@@ -36,7 +36,8 @@ protected:
         root.visit(list, Affine::identity());
         std::vector<std::string> order;
         for (const DrawCommand& command : list.commands())
-            for (std::uint32_t i = 0; i < command.quadCount; ++i) order.push_back(names_[command.texture]);
+            for (std::uint32_t i = 0; i < command.quadCount; ++i)
+                order.push_back(names_[command.texture]);
         return order;
     }
 

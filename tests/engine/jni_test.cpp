@@ -6,12 +6,15 @@
 
 TEST(JniWithoutVM, CallsReturnFalseWithoutALogLine) {
     std::vector<std::string> logs;
-    const auto previous = eng::setLogSink([&](eng::LogLevel, const std::string& line) { logs.push_back(line); });
+    const auto previous =
+        eng::setLogSink([&](eng::LogLevel, const std::string& line) { logs.push_back(line); });
     eng::jni::setJavaVM(nullptr);
     EXPECT_EQ(eng::jni::javaVM(), nullptr);
     EXPECT_EQ(eng::jni::env(), nullptr);
-    EXPECT_FALSE(eng::jni::callStaticVoid("com/tovimeko/talvorinda/Talvorinda", "fullScreenJNI", "()V"));
-    EXPECT_FALSE(eng::jni::callStaticVoid("com/tovimeko/talvorinda/Talvorinda", "openUrlJNI", "(II)V", {1, 3}));
+    EXPECT_FALSE(
+        eng::jni::callStaticVoid("com/tovimeko/talvorinda/Talvorinda", "fullScreenJNI", "()V"));
+    EXPECT_FALSE(eng::jni::callStaticVoid("com/tovimeko/talvorinda/Talvorinda", "openUrlJNI",
+                                          "(II)V", {1, 3}));
     eng::setLogSink(previous);
     EXPECT_TRUE(logs.empty());
 }

@@ -13,12 +13,13 @@ namespace {
 constexpr const char* kProbe = "enginetest/JniProbe";
 
 class JniUnderVM : public ::testing::Test {
-protected:
+  protected:
     // A process can create only one VM, so all tests share it.
     static void SetUpTestSuite() {
         if (vm_) return;
         std::string classPath = std::string("-Djava.class.path=") + JNI_PROBE_CLASSPATH;
-        JavaVMOption options[] = {{classPath.data(), nullptr}, {const_cast<char*>("-Xrs"), nullptr}};
+        JavaVMOption options[] = {{classPath.data(), nullptr},
+                                  {const_cast<char*>("-Xrs"), nullptr}};
         JavaVMInitArgs args{};
         args.version = JNI_VERSION_1_8;
         args.nOptions = 2;
@@ -32,7 +33,8 @@ protected:
         eng::jni::setJavaVM(vm_);
         env_ = eng::jni::env();
         ASSERT_NE(env_, nullptr);
-        previousSink_ = eng::setLogSink([this](eng::LogLevel, const std::string& line) { logs_.push_back(line); });
+        previousSink_ = eng::setLogSink(
+            [this](eng::LogLevel, const std::string& line) { logs_.push_back(line); });
     }
     void TearDown() override { eng::setLogSink(previousSink_); }
 
@@ -50,11 +52,17 @@ protected:
 };
 
 TEST_F(JniUnderVM, FoundMethodsAreCalledWithTheirInts) {
-    struct Case { const char* method; const char* signature; std::initializer_list<int> args; };
+    struct Case {
+        const char* method;
+        const char* signature;
+        std::initializer_list<int> args;
+    };
     const Case cases[] = {
         {"none", "()V", {}},
         {"two", "(II)V", {3, -4}},
-        {"four", "(IIII)V", {7, 8, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}},
+        {"four",
+         "(IIII)V",
+         {7, 8, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
@@ -70,7 +78,12 @@ TEST_F(JniUnderVM, FoundMethodsAreCalledWithTheirInts) {
 }
 
 TEST_F(JniUnderVM, FailuresReturnFalseLeaveNoExceptionAndLogOncePerMethod) {
-    struct Case { const char* classPath; const char* method; const char* signature; std::initializer_list<int> args; };
+    struct Case {
+        const char* classPath;
+        const char* method;
+        const char* signature;
+        std::initializer_list<int> args;
+    };
     const Case cases[] = {
         {"enginetest/Missing", "none", "()V", {}},
         {kProbe, "missing", "()V", {}},
@@ -89,7 +102,8 @@ TEST_F(JniUnderVM, FailuresReturnFalseLeaveNoExceptionAndLogOncePerMethod) {
             EXPECT_FALSE(env_->ExceptionCheck());
         }
         ASSERT_EQ(logs_.size(), 1u);
-        EXPECT_NE(logs_[0].find(std::string(c.classPath) + "." + c.method), std::string::npos) << logs_[0];
+        EXPECT_NE(logs_[0].find(std::string(c.classPath) + "." + c.method), std::string::npos)
+            << logs_[0];
     }
     EXPECT_EQ(probeField("calls"), callsBefore);
 }

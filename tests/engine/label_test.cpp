@@ -1,13 +1,15 @@
 // A label's content size with the book's real font: the width counts leading and trailing blanks,
 // the height is the number of lines times the line height. Missing or broken fonts still give a
 // sensible size, with one log line and one event.
+#include "engine/scene/label.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/core/asset_path.h"
@@ -15,7 +17,6 @@
 #include "engine/core/log.h"
 #include "engine/director/director.h"
 #include "engine/image/font.h"
-#include "engine/scene/label.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -25,11 +26,12 @@ namespace {
 constexpr const char* kBookFont = "fonts/Little School.ttf";
 
 class LabelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previousRoot_ = assetRoot();
         setAssetRoot(ENGINE_TEST_ASSETS);
-        previousSink_ = setLogSink([this](LogLevel, const std::string& line) { logs_.push_back(line); });
+        previousSink_ =
+            setLogSink([this](LogLevel, const std::string& line) { logs_.push_back(line); });
         Director::instance().reset();
         Director::instance().setWinSize({480, 320});
     }
@@ -39,7 +41,8 @@ protected:
         setAssetRoot(previousRoot_);
     }
 
-    static Size sizeOf(const std::string& text, const std::string& font = kBookFont, float points = 32) {
+    static Size sizeOf(const std::string& text, const std::string& font = kBookFont,
+                       float points = 32) {
         RefPtr<Label> label(Label::create(text, font, points));
         return label->contentSize();
     }
@@ -56,7 +59,10 @@ TEST_F(LabelTest, WidthCountsLeadingAndTrailingBlanks) {
     ASSERT_GT(a, 0);
     ASSERT_GT(blank, 0);
     // Widths are rounded up to whole points, so sums may differ by a point per rounding.
-    struct Case { const char* text; float blanks; };
+    struct Case {
+        const char* text;
+        float blanks;
+    };
     const std::vector<Case> cases = {{" a", 1}, {"a ", 1}, {" a ", 2}, {"   a   ", 6}};
     for (const Case& c : cases) {
         float width = sizeOf(c.text).width;
@@ -71,12 +77,14 @@ TEST_F(LabelTest, HeightIsLinesTimesLineHeightAndWidthTheWidestLine) {
     const float line = layoutText("a", kBookFont, 32).lineHeight;
     EXPECT_GE(line, 32);
     EXPECT_LE(line, 64);
-    struct Case { const char* text; int lines; const char* widest; };
+    struct Case {
+        const char* text;
+        int lines;
+        const char* widest;
+    };
     const std::vector<Case> cases = {
-        {"a", 1, "a"},
-        {"Hola, amigos", 1, "Hola, amigos"},
-        {"ab\nabcd", 2, "abcd"},
-        {"abcd\nab\nñá", 3, "abcd"},
+        {"a", 1, "a"},           {"Hola, amigos", 1, "Hola, amigos"},
+        {"ab\nabcd", 2, "abcd"}, {"abcd\nab\nñá", 3, "abcd"},
         {"a\n\nb", 3, "a"},
     };
     for (const Case& c : cases) {
@@ -88,20 +96,25 @@ TEST_F(LabelTest, HeightIsLinesTimesLineHeightAndWidthTheWidestLine) {
 
     RefPtr<Label> label(Label::create("a", kBookFont, 32));
     label->setText("a\nlonger line");
-    EXPECT_EQ(label->contentSize(), sizeOf("a\nlonger line")) << "a change of text is measured again";
+    EXPECT_EQ(label->contentSize(), sizeOf("a\nlonger line"))
+        << "a change of text is measured again";
 }
 
 TEST_F(LabelTest, AMissingOrBrokenFontStillGivesASensibleSize) {
     // The engine logs a font's problem once per process, so each run uses names of its own.
     static int run = 0;
     const std::string suffix = std::to_string(getpid()) + "-" + std::to_string(++run);
-    const std::string absent = "fonts/absent-" + suffix + ".ttf", broken = "fonts/broken-" + suffix + ".ttf";
+    const std::string absent = "fonts/absent-" + suffix + ".ttf",
+                      broken = "fonts/broken-" + suffix + ".ttf";
     const fs::path dir = fs::temp_directory_path() / ("label_test." + suffix);
     fs::create_directories(dir / "fonts");
     std::ofstream(dir / broken, std::ios::binary) << "not a font at all, just text";
     setAssetRoot(dir.string());
 
-    struct Case { std::string font; const char* kind; };
+    struct Case {
+        std::string font;
+        const char* kind;
+    };
     const std::vector<Case> cases = {{absent, "asset.missing"}, {broken, "asset.corrupt"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);

@@ -1,6 +1,10 @@
 // The key-value store against real files: round trips, bad files, failed writes, and a writer
 // killed at random moments that must never leave a torn file behind.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,11 +15,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
@@ -40,19 +40,21 @@ void writeText(const fs::path& file, const std::string& text) {
 
 std::vector<std::string> entriesOf(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "store_test.XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         file_ = dir_ / "store.json";
-        previousSink_ = eng::setLogSink([this](eng::LogLevel, const std::string& line) { logs_.push_back(line); });
+        previousSink_ = eng::setLogSink(
+            [this](eng::LogLevel, const std::string& line) { logs_.push_back(line); });
     }
     void TearDown() override {
         eng::setLogSink(previousSink_);
@@ -82,8 +84,10 @@ TEST_F(StoreTest, ValuesSurviveANewInstanceAndOnlyTheStoreFileRemains) {
     EXPECT_EQ(reread.getInt("lowest", 0), std::numeric_limits<int>::min());
     EXPECT_EQ(reread.getInt("highest", 0), std::numeric_limits<int>::max());
     EXPECT_EQ(reread.getInt("absent", -3), -3);
-    EXPECT_EQ(json::parse(readText(nested)), (json{{"_IDIOMA", 0}, {"lowest", INT32_MIN}, {"highest", INT32_MAX}}));
-    EXPECT_EQ(entriesOf(nested.parent_path()), std::vector<std::string>{"store.json"}) << "no temporary left behind";
+    EXPECT_EQ(json::parse(readText(nested)),
+              (json{{"_IDIOMA", 0}, {"lowest", INT32_MIN}, {"highest", INT32_MAX}}));
+    EXPECT_EQ(entriesOf(nested.parent_path()), std::vector<std::string>{"store.json"})
+        << "no temporary left behind";
     EXPECT_TRUE(logs_.empty());
 }
 
@@ -146,7 +150,8 @@ std::string nested(int depth) { return std::string(depth, '[') + std::string(dep
 TEST_F(StoreTest, NestingBeyondTheLimitIsCorruptAndTheNextFlushWritesACleanStore) {
     // Brackets inside strings do not nest; 32 levels of real nesting still read.
     const std::string deepestKept = nested(31);
-    writeText(file_, R"({"_IDIOMA": 1, "s": "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "x": )" + deepestKept + "}");
+    writeText(file_, R"({"_IDIOMA": 1, "s": "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "x": )" +
+                         deepestKept + "}");
     {
         KeyValueStore store(file_.string());
         EXPECT_EQ(store.getInt("_IDIOMA", 0), 1);
@@ -214,9 +219,11 @@ TEST_F(StoreTest, NonRegularFilesAtThePathReadAsEmptyWithoutBlocking) {
 
 TEST_F(StoreTest, LoadingRemovesTemporariesOfKilledFlushesAndNothingElse) {
     writeText(file_, R"({"_IDIOMA": 1})");
-    for (const char* name : {".store.json.aB3xYz", ".store.json.000000"}) writeText(dir_ / name, "{\"_ID");
-    const std::vector<std::string> kept = {".other.json.aB3xYz", ".store.json.aB3xY", ".store.json.aB3xYz1",
-                                           ".store.json.tmp", "store.json.aB3xYz", ".store.json.a-3xYz"};
+    for (const char* name : {".store.json.aB3xYz", ".store.json.000000"})
+        writeText(dir_ / name, "{\"_ID");
+    const std::vector<std::string> kept = {".other.json.aB3xYz",  ".store.json.aB3xY",
+                                           ".store.json.aB3xYz1", ".store.json.tmp",
+                                           "store.json.aB3xYz",   ".store.json.a-3xYz"};
     for (const std::string& name : kept) writeText(dir_ / name, "mine");
     fs::create_directory(dir_ / ".store.json.dirXYZ");
     KeyValueStore store(file_.string());
@@ -231,9 +238,17 @@ TEST_F(StoreTest, LoadingRemovesTemporariesOfKilledFlushesAndNothingElse) {
 
 TEST_F(StoreTest, ValuesThatAreNotInt32AreIgnoredOneLineEachAndKeptOnFlush) {
     const json file = {
-        {"float", 1.5}, {"whole float", 2.0}, {"string", "1"}, {"bool", true}, {"null", nullptr},
-        {"array", {1}}, {"object", {{"a", 1}}}, {"too big", 2147483648LL}, {"too small", -2147483649LL},
-        {"huge", 18446744073709551615ULL}, {"good", 3},
+        {"float", 1.5},
+        {"whole float", 2.0},
+        {"string", "1"},
+        {"bool", true},
+        {"null", nullptr},
+        {"array", {1}},
+        {"object", {{"a", 1}}},
+        {"too big", 2147483648LL},
+        {"too small", -2147483649LL},
+        {"huge", 18446744073709551615ULL},
+        {"good", 3},
     };
     writeText(file_, file.dump());
     KeyValueStore store(file_.string());
@@ -241,7 +256,8 @@ TEST_F(StoreTest, ValuesThatAreNotInt32AreIgnoredOneLineEachAndKeptOnFlush) {
         if (key == "good") continue;
         EXPECT_EQ(store.getInt(key, -9), -9) << key;
         const auto named = std::count_if(logs_.begin(), logs_.end(), [&](const std::string& line) {
-            return line.find(file_.string()) != std::string::npos && line.find('"' + key + '"') != std::string::npos;
+            return line.find(file_.string()) != std::string::npos &&
+                   line.find('"' + key + '"') != std::string::npos;
         });
         EXPECT_EQ(named, 1) << key;
     }
@@ -263,7 +279,8 @@ TEST_F(StoreTest, UnwritablePlacesFailWithOneLineAndNoLitter) {
     ASSERT_EQ(logs_.size(), 2u);
     EXPECT_NE(logs_[1].find(file_.string()), std::string::npos) << logs_[1];
     EXPECT_TRUE(fs::is_directory(file_));
-    EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"store.json"}) << "the temporary must be removed";
+    EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"store.json"})
+        << "the temporary must be removed";
 
     // A parent directory that cannot be created because a file is in the way.
     writeText(dir_ / "plain", "x");
@@ -294,7 +311,10 @@ TEST(StoreDefaultPath, FollowsXdgDataHomeOnlyWhenAbsolute) {
         return v ? std::optional<std::string>(v) : std::nullopt;
     };
     const auto restore = [](const char* name, const std::optional<std::string>& v) {
-        if (v) setenv(name, v->c_str(), 1); else unsetenv(name);
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
     };
     const auto oldXdg = saved("XDG_DATA_HOME");
     const auto oldHome = saved("HOME");
@@ -327,7 +347,8 @@ std::string keyName(int i) { return "key" + std::to_string(i); }
         return ::testing::AssertionFailure() << "torn file: " << readText(file).size() << " bytes";
     const json first = content[keyName(0)];
     for (int i = 0; i < kKeys; ++i)
-        if (content[keyName(i)] != first) return ::testing::AssertionFailure() << "mixed generations at " << i;
+        if (content[keyName(i)] != first)
+            return ::testing::AssertionFailure() << "mixed generations at " << i;
     generation = first.get<int>();
     return ::testing::AssertionSuccess();
 }
@@ -345,7 +366,8 @@ TEST_F(StoreTest, WriterKilledAtRandomMomentsNeverLeavesATornFile) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    // Kill windows scale with how long one write takes here: sanitizer builds are many times slower.
+    // Kill windows scale with how long one write takes here: sanitizer builds are many times
+    // slower.
     const auto start = std::chrono::steady_clock::now();
     {
         KeyValueStore probe(file_.string());
@@ -354,8 +376,10 @@ TEST_F(StoreTest, WriterKilledAtRandomMomentsNeverLeavesATornFile) {
     }
     fs::remove(file_);
     const auto writeMicros = std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::steady_clock::now() - start).count();
-    std::uniform_int_distribution<int> pauseMicros(0, std::max<int>(4000, static_cast<int>(4 * writeMicros)));
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+    std::uniform_int_distribution<int> pauseMicros(
+        0, std::max<int>(4000, static_cast<int>(4 * writeMicros)));
     int lastGeneration = 0;
     int completedRounds = 0;
     for (int round = 0; round < 150; ++round) {
@@ -374,7 +398,8 @@ TEST_F(StoreTest, WriterKilledAtRandomMomentsNeverLeavesATornFile) {
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer died on its own";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer died on its own";
 
         ASSERT_TRUE(isWhole(file_, generation)) << "after the kill, round " << round;
         if (generation) {
@@ -387,7 +412,8 @@ TEST_F(StoreTest, WriterKilledAtRandomMomentsNeverLeavesATornFile) {
     EXPECT_GT(completedRounds, 10);
     // Kills between creating a temporary and renaming it leave it behind; the next start tidies up.
     KeyValueStore(file_.string()).getInt(keyName(0), 0);
-    EXPECT_EQ(entriesOf(dir_), (fs::exists(file_) ? std::vector<std::string>{"store.json"} : std::vector<std::string>{}));
+    EXPECT_EQ(entriesOf(dir_), (fs::exists(file_) ? std::vector<std::string>{"store.json"}
+                                                  : std::vector<std::string>{}));
 }
 
 }  // namespace

@@ -3,18 +3,20 @@
 // are refused, a picture's size comes from its header before any pixel is decoded, pictures follow
 // the screens (let go when a screen is released, decoded ahead for the next ones), and the decode
 // worker's results stay right however fast the reader turns.
+#include "engine/image/texture_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <chrono>
 #include <random>
-#include <thread>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/asset_path.h"
@@ -22,7 +24,6 @@
 #include "engine/core/log.h"
 #include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
-#include "engine/image/texture_cache.h"
 #include "engine/scene/sprite.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,8 @@ using Bytes = std::vector<char>;
 Image noise(int width, int height, unsigned seed) {
     std::mt19937 random(seed);
     Image image{width, height, std::vector<std::uint8_t>(static_cast<size_t>(width) * height * 4)};
-    for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = i % 4 == 3 ? 255 : random() & 0xff;
+    for (size_t i = 0; i < image.rgba.size(); ++i)
+        image.rgba[i] = i % 4 == 3 ? 255 : random() & 0xff;
     return image;
 }
 
@@ -46,7 +48,8 @@ Bytes readBytes(const fs::path& file) {
 
 void writeBytes(const fs::path& file, const Bytes& bytes) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 const std::uint8_t* pixel(const Image& image, int x, int y) {
@@ -54,7 +57,7 @@ const std::uint8_t* pixel(const Image& image, int x, int y) {
 }
 
 class TextureCacheTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "texture_cache_test.XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -63,7 +66,8 @@ protected:
         fs::create_directories(root_);
         previousRoot_ = assetRoot();
         setAssetRoot(root_.string());
-        previousSink_ = setLogSink([this](LogLevel, const std::string& line) { logs_.push_back(line); });
+        previousSink_ =
+            setLogSink([this](LogLevel, const std::string& line) { logs_.push_back(line); });
         TextureCache::instance().clear();
         Director::instance().reset();
         Director::instance().setWinSize({480, 320});
@@ -146,7 +150,8 @@ TEST_F(TextureCacheTest, CorruptPicturesBecomePlaceholdersWithOneLineAndOneEvent
         {"empty file", {}, false},
         {"signature, then junk", signatureThenJunk, false},
         {"truncated after the header", Bytes(valid.begin(), valid.begin() + 33), false},
-        {"truncated in the pixel data", Bytes(valid.begin(), valid.begin() + static_cast<long>(valid.size() * 6 / 10)), true},
+        {"truncated in the pixel data",
+         Bytes(valid.begin(), valid.begin() + static_cast<long>(valid.size() * 6 / 10)), true},
         {"a byte of the pixel data flipped", flipped, true},
     };
     int n = 0;
@@ -162,7 +167,8 @@ TEST_F(TextureCacheTest, CorruptPicturesBecomePlaceholdersWithOneLineAndOneEvent
         EXPECT_EQ(texture->isPlaceholder(), !c.headerReadable);
         if (c.headerReadable) {
             EXPECT_EQ(texture->size(), Size(32, 32));
-            EXPECT_TRUE(events_.events().empty()) << "nothing is decoded before the pixels are asked for";
+            EXPECT_TRUE(events_.events().empty())
+                << "nothing is decoded before the pixels are asked for";
         }
         const Image& image = texture->image();
         EXPECT_TRUE(texture->isPlaceholder());
@@ -180,7 +186,10 @@ TEST_F(TextureCacheTest, PathsThatClimbOutOfTheRootAreRefused) {
     fs::create_directories(root_ / "sub");
     ASSERT_TRUE(writePng((root_ / "sub" / "ok.png").string(), noise(12, 12, 3)));
 
-    struct Case { std::string path; float side; };  // side 0: refused
+    struct Case {
+        std::string path;
+        float side;
+    };  // side 0: refused
     const std::vector<Case> cases = {
         {"../outside.png", 0},
         {"sub/../../outside.png", 0},
@@ -202,10 +211,12 @@ TEST_F(TextureCacheTest, PathsThatClimbOutOfTheRootAreRefused) {
 
 TEST_F(TextureCacheTest, SizeComesFromTheHeaderAndPixelsAreDecodedOnFirstUse) {
     Image picture{37, 21, std::vector<std::uint8_t>(37 * 21 * 4, 255)};
-    const std::uint8_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255}, halfOrange[4] = {100, 50, 0, 128};
-    std::copy(red, red + 4, &picture.rgba[0]);                                  // top left
-    std::copy(blue, blue + 4, &picture.rgba[(20 * 37) * 4]);                     // bottom left
-    std::copy(halfOrange, halfOrange + 4, &picture.rgba[(10 * 37 + 18) * 4]);  // centre, premultiplied
+    const std::uint8_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255},
+                       halfOrange[4] = {100, 50, 0, 128};
+    std::copy(red, red + 4, &picture.rgba[0]);                // top left
+    std::copy(blue, blue + 4, &picture.rgba[(20 * 37) * 4]);  // bottom left
+    std::copy(halfOrange, halfOrange + 4,
+              &picture.rgba[(10 * 37 + 18) * 4]);  // centre, premultiplied
     ASSERT_TRUE(writePng((root_ / "pic.png").string(), picture));
 
     Texture* texture = TextureCache::instance().get("pic.png");
@@ -217,9 +228,12 @@ TEST_F(TextureCacheTest, SizeComesFromTheHeaderAndPixelsAreDecodedOnFirstUse) {
     EXPECT_TRUE(texture->hasImage());
     ASSERT_EQ(image.width, 37);
     ASSERT_EQ(image.height, 21);
-    EXPECT_EQ(std::vector<int>(pixel(image, 0, 0), pixel(image, 0, 0) + 4), std::vector<int>(red, red + 4));
-    EXPECT_EQ(std::vector<int>(pixel(image, 0, 20), pixel(image, 0, 20) + 4), std::vector<int>(blue, blue + 4));
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel(image, 18, 10)[c], halfOrange[c], 1) << "channel " << c;
+    EXPECT_EQ(std::vector<int>(pixel(image, 0, 0), pixel(image, 0, 0) + 4),
+              std::vector<int>(red, red + 4));
+    EXPECT_EQ(std::vector<int>(pixel(image, 0, 20), pixel(image, 0, 20) + 4),
+              std::vector<int>(blue, blue + 4));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(pixel(image, 18, 10)[c], halfOrange[c], 1) << "channel " << c;
     EXPECT_TRUE(logs_.empty());
     EXPECT_TRUE(events_.events().empty());
 
@@ -290,7 +304,8 @@ TEST_F(TextureCacheTest, AReleasedScreensPicturesGoBeyondTheBudgetAndComeBackFro
         Texture* back = cache.find("old.png");
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->image().channels, 3) << "an opaque picture is held as RGB";
-        EXPECT_EQ(withAlpha(back->image()).rgba, (c.oldStays ? noise(40, 40, 1) : noise(40, 40, 4)).rgba);
+        EXPECT_EQ(withAlpha(back->image()).rgba,
+                  (c.oldStays ? noise(40, 40, 1) : noise(40, 40, 4)).rgba);
         EXPECT_TRUE(logs_.empty());
     }
 }
@@ -300,17 +315,20 @@ TEST_F(TextureCacheTest, WorkerDecodesStayRightHoweverFastTheReaderTurns) {
     std::vector<Image> pictures;
     for (int i = 0; i < kPictures; ++i) {
         pictures.push_back(noise(120 + i, 90, static_cast<unsigned>(i)));
-        ASSERT_TRUE(writePng((root_ / ("p" + std::to_string(i) + ".png")).string(), pictures.back()));
+        ASSERT_TRUE(
+            writePng((root_ / ("p" + std::to_string(i) + ".png")).string(), pictures.back()));
     }
     const Bytes valid = pngBytes(noise(50, 50, 99));
-    writeBytes(root_ / "corrupt.png", Bytes(valid.begin(), valid.end() - 200));  // the header reads, the data ends early
+    writeBytes(root_ / "corrupt.png",
+               Bytes(valid.begin(), valid.end() - 200));  // the header reads, the data ends early
     TextureCache& cache = TextureCache::instance();
     std::mt19937 random(3);
     for (int turn = 0; turn < 60; ++turn) {
         SCOPED_TRACE(turn);
         // The next screens' pictures, asked for ahead; the reader is already on one of them.
         std::vector<RefPtr<Texture>> ahead;
-        for (int k = 0; k < 4; ++k) ahead.emplace_back(cache.get("p" + std::to_string(random() % kPictures) + ".png"));
+        for (int k = 0; k < 4; ++k)
+            ahead.emplace_back(cache.get("p" + std::to_string(random() % kPictures) + ".png"));
         ahead.emplace_back(cache.get("corrupt.png"));
         cache.lookAhead(ahead);
         if (turn % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
@@ -324,9 +342,16 @@ TEST_F(TextureCacheTest, WorkerDecodesStayRightHoweverFastTheReaderTurns) {
     waitForTheWorker();
     // Whether the worker or the drawing thread met it, the broken picture is reported once.
     EXPECT_EQ(events_.ofKind("asset.corrupt").size(), 1u);
-    EXPECT_EQ(std::count_if(logs_.begin(), logs_.end(), [](const std::string& l) { return l.find("corrupt picture 'corrupt.png'") != std::string::npos; }), 1);
+    EXPECT_EQ(std::count_if(logs_.begin(), logs_.end(),
+                            [](const std::string& l) {
+                                return l.find("corrupt picture 'corrupt.png'") != std::string::npos;
+                            }),
+              1);
     // At most one line says the reader outran the worker.
-    EXPECT_LE(std::count_if(logs_.begin(), logs_.end(), [](const std::string& l) { return l.find("faster") != std::string::npos; }), 1);
+    EXPECT_LE(
+        std::count_if(logs_.begin(), logs_.end(),
+                      [](const std::string& l) { return l.find("faster") != std::string::npos; }),
+        1);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ namespace {
 constexpr double kFrame = 1.0 / 60;
 
 class RecordingLayer : public Layer {
-public:
+  public:
     static RecordingLayer* create(bool* destroyed = nullptr) {
         auto* layer = new RecordingLayer();
         layer->destroyed_ = destroyed;
@@ -48,7 +48,7 @@ public:
     std::vector<std::vector<Touch>> received;
     std::function<void(const std::vector<Touch>&)> onTouches;
 
-private:
+  private:
     RecordingLayer() = default;
     bool* destroyed_ = nullptr;
 };
@@ -66,7 +66,7 @@ struct Screen {
 constexpr Vec2 kOnLeft{105, 102}, kOnRight{200, 100}, kElsewhere{300, 200};
 
 class TouchRouting : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "touch_test.XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -113,7 +113,8 @@ protected:
         DrawList list;
         s.scene->visit(list, Affine::identity());
         std::vector<Texture*> pictures;
-        for (const DrawCommand& c : list.commands()) pictures.insert(pictures.end(), c.quadCount, c.texture);
+        for (const DrawCommand& c : list.commands())
+            pictures.insert(pictures.end(), c.quadCount, c.texture);
         return pictures;
     }
 
@@ -146,7 +147,8 @@ TEST_F(TouchRouting, AMenuSwallowsATouchThatBeginsOnAnItemAndFiresOnlyOnReleaseO
         s.fired.clear();
         Director::instance().touchBegan({++id, kOnLeft});
         EXPECT_TRUE(s.left->isSelected());
-        EXPECT_EQ(drawnPictures(s), (std::vector<Texture*>{pressed, normal})) << "the pressed picture shows while held";
+        EXPECT_EQ(drawnPictures(s), (std::vector<Texture*>{pressed, normal}))
+            << "the pressed picture shows while held";
         if (c.movedTo) {
             Director::instance().touchMoved({id, *c.movedTo});
             EXPECT_FALSE(s.left->isSelected()) << "off the item it shows released";
@@ -221,8 +223,10 @@ TEST_F(TouchRouting, AReplacementBlocksEveryTouchFromItsRequestUntilItsTransitio
         from.layer->onTouches = [&](const std::vector<Touch>&) {
             ++built;
             to = &buildScreen();
-            if (c.request) Director::instance().replaceScene(to->scene, *c.request);
-            else Director::instance().replaceScene(to->scene);
+            if (c.request)
+                Director::instance().replaceScene(to->scene, *c.request);
+            else
+                Director::instance().replaceScene(to->scene);
         };
         Director::instance().runWithScene(from.scene);
         frames(1);
@@ -236,7 +240,8 @@ TEST_F(TouchRouting, AReplacementBlocksEveryTouchFromItsRequestUntilItsTransitio
         EXPECT_EQ(built, 1) << "two taps in one frame build one screen";
         EXPECT_EQ(from.layer->received.size(), 1u);
         EXPECT_FALSE(from.right->isSelected());
-        EXPECT_TRUE(from.fired.empty()) << "a button released while the change is asked fires nothing";
+        EXPECT_TRUE(from.fired.empty())
+            << "a button released while the change is asked fires nothing";
         EXPECT_EQ(events.ofKind("scene.replace").size(), 1u);
         ASSERT_NE(to, nullptr);
 
@@ -284,7 +289,8 @@ TEST_F(TouchRouting, TheIncomingSceneRunsFromTheTransitionsStartAndTheOutgoingIs
     ASSERT_NE(Director::instance().transition(), nullptr);
     EXPECT_TRUE(to.scene->isRunning());
     EXPECT_NEAR(incomingNode->position().x, 1, 1e-3) << "moving from the transition's first frame";
-    EXPECT_NEAR(outgoingNode->position().x, 7, 1e-3) << "the outgoing screen still moves while it shows";
+    EXPECT_NEAR(outgoingNode->position().x, 7, 1e-3)
+        << "the outgoing screen still moves while it shows";
 
     frames(58);
     EXPECT_NEAR(incomingNode->position().x, 59, 1e-3);
@@ -295,7 +301,8 @@ TEST_F(TouchRouting, TheIncomingSceneRunsFromTheTransitionsStartAndTheOutgoingIs
     EXPECT_TRUE(outgoingDestroyed) << "released when the transition ends";
     EXPECT_EQ(Director::instance().transition(), nullptr);
     EXPECT_EQ(Director::instance().runningScene(), to.scene);
-    EXPECT_EQ(ActionManager::instance().size(), actionsBefore + 1) << "the released screen's actions are gone";
+    EXPECT_EQ(ActionManager::instance().size(), actionsBefore + 1)
+        << "the released screen's actions are gone";
     EXPECT_NEAR(incomingNode->position().x, 60, 1e-3);
 }
 

@@ -28,7 +28,7 @@ void expectRect(const Rect& actual, const Rect& expected) {
 
 // Nodes are made autoreleased; the pool is drained here as the director would after a frame.
 class Transform : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { AutoreleasePool::instance().drain(); }
 };
 
@@ -42,35 +42,77 @@ TEST_F(Transform, MapsPointsAndBoxesAsTheTwoAngleFormulaSays) {
     };
     const std::vector<Case> cases = {
         {"anchor at the centre",
-         [](Node& n) { n.setAnchorPoint({0.5f, 0.5f}); n.setPosition(200, 100); },
-         {0, 0}, {150, 75}, {150, 75, 100, 50}},
+         [](Node& n) {
+             n.setAnchorPoint({0.5f, 0.5f});
+             n.setPosition(200, 100);
+         },
+         {0, 0},
+         {150, 75},
+         {150, 75, 100, 50}},
         {"uniform scale about the lower left",
-         [](Node& n) { n.setPosition(10, 10); n.setScale(2); },
-         {100, 50}, {210, 110}, {10, 10, 200, 100}},
+         [](Node& n) {
+             n.setPosition(10, 10);
+             n.setScale(2);
+         },
+         {100, 50},
+         {210, 110},
+         {10, 10, 200, 100}},
         {"per-axis scale about the centre",
-         [](Node& n) { n.setAnchorPoint({0.5f, 0.5f}); n.setPosition(200, 100); n.setScaleX(2); n.setScaleY(0.5f); },
-         {100, 50}, {300, 112.5f}, {100, 87.5f, 200, 25}},
+         [](Node& n) {
+             n.setAnchorPoint({0.5f, 0.5f});
+             n.setPosition(200, 100);
+             n.setScaleX(2);
+             n.setScaleY(0.5f);
+         },
+         {100, 50},
+         {300, 112.5f},
+         {100, 87.5f, 200, 25}},
         {"mirrored along x",
-         [](Node& n) { n.setAnchorPoint({0.5f, 0.5f}); n.setPosition(200, 100); n.setScaleX(-1); },
-         {0, 0}, {250, 75}, {150, 75, 100, 50}},
+         [](Node& n) {
+             n.setAnchorPoint({0.5f, 0.5f});
+             n.setPosition(200, 100);
+             n.setScaleX(-1);
+         },
+         {0, 0},
+         {250, 75},
+         {150, 75, 100, 50}},
         {"rotation of 90 turns the right edge down",
-         [](Node& n) { n.setAnchorPoint({0.5f, 0.5f}); n.setRotation(90); },
-         {100, 25}, {0, -50}, {-25, -50, 50, 100}},
+         [](Node& n) {
+             n.setAnchorPoint({0.5f, 0.5f});
+             n.setRotation(90);
+         },
+         {100, 25},
+         {0, -50},
+         {-25, -50, 50, 100}},
         {"tilt of the horizontal axis leans the horizontal edges only",
          [](Node& n) { n.setRotationH(30); },
-         {100, 0}, {86.60254f, -50}, {0, -50, 86.60254f, 100}},
+         {100, 0},
+         {86.60254f, -50},
+         {0, -50, 86.60254f, 100}},
         {"tilt keeps the vertical edges upright",
          [](Node& n) { n.setRotationH(30); },
-         {0, 50}, {0, 50}, {0, -50, 86.60254f, 100}},
+         {0, 50},
+         {0, 50},
+         {0, -50, 86.60254f, 100}},
         {"tilt of 90 shows the picture edge-on",
          [](Node& n) { n.setRotationH(90); },
-         {100, 50}, {0, -50}, {0, -100, 0, 150}},
+         {100, 50},
+         {0, -50},
+         {0, -100, 0, 150}},
         {"the vertical axis alone",
          [](Node& n) { n.setRotationV(30); },
-         {0, 50}, {25, 43.30127f}, {0, 0, 125, 43.30127f}},
+         {0, 50},
+         {25, 43.30127f},
+         {0, 0, 125, 43.30127f}},
         {"rotation of 45: the box grows to hold the corners",
-         [](Node& n) { n.setContentSize({100, 100}); n.setAnchorPoint({0.5f, 0.5f}); n.setRotation(45); },
-         {100, 100}, {70.71068f, 0}, {-70.71068f, -70.71068f, 141.42136f, 141.42136f}},
+         [](Node& n) {
+             n.setContentSize({100, 100});
+             n.setAnchorPoint({0.5f, 0.5f});
+             n.setRotation(45);
+         },
+         {100, 100},
+         {70.71068f, 0},
+         {-70.71068f, -70.71068f, 141.42136f, 141.42136f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,11 +126,14 @@ TEST_F(Transform, MapsPointsAndBoxesAsTheTwoAngleFormulaSays) {
 
 TEST_F(Transform, ContainsCountsTheEdgeAsInside) {
     const Rect box(150, 75, 100, 50);
-    struct Case { Vec2 point; bool inside; };
+    struct Case {
+        Vec2 point;
+        bool inside;
+    };
     const std::vector<Case> cases = {
-        {{150, 75}, true},    {{250, 125}, true},   {{150, 125}, true},  {{250, 75}, true},
-        {{200, 100}, true},   {{149.99f, 100}, false}, {{250.01f, 100}, false},
-        {{200, 74.99f}, false}, {{200, 125.01f}, false},
+        {{150, 75}, true},       {{250, 125}, true},     {{150, 125}, true},
+        {{250, 75}, true},       {{200, 100}, true},     {{149.99f, 100}, false},
+        {{250.01f, 100}, false}, {{200, 74.99f}, false}, {{200, 125.01f}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(box.contains(c.point), c.inside) << c.point.x << ", " << c.point.y;

@@ -1,8 +1,8 @@
 // The letterbox: the book keeps its size and shape on any surface, and a touch on
 // the surface lands on the book point under it, or nowhere when it falls on a bar.
-#include <gtest/gtest.h>
-
 #include "engine/render/letterbox.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -12,8 +12,8 @@ TEST(Letterbox, FitsCentredAndMapsTouchesBack) {
     struct Case {
         const char* name;
         int drawableW, drawableH;
-        int x, y, w, h;               // the box, GL lower-left origin
-        float touchX, touchY;         // drawable pixels from the upper left
+        int x, y, w, h;        // the box, GL lower-left origin
+        float touchX, touchY;  // drawable pixels from the upper left
         bool lands;
         float bookX, bookY;
     };

@@ -37,9 +37,10 @@ void paintMagenta() {
 constexpr Pixel kMagenta{255, 0, 255};
 
 class LibrarySurface : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        store_ = fs::temp_directory_path() / ("library_surface_" + std::to_string(::getpid()) + ".json");
+        store_ =
+            fs::temp_directory_path() / ("library_surface_" + std::to_string(::getpid()) + ".json");
         fs::remove(store_);
         gl_ = eng::HeadlessGl::create(kW, kH);
         ASSERT_TRUE(gl_) << "no headless GL context here";
@@ -64,13 +65,15 @@ TEST_F(LibrarySurface, DrawsWhileTheContextIsCurrentAndNeverOtherwise) {
     paintMagenta();
     talvorinda_frame(1.0 / 60);
     eng::Image drawn = gl_->readPixels();
-    EXPECT_NE(at(drawn, kW / 2, kH / 2), kMagenta) << "a frame with the context current draws the book";
+    EXPECT_NE(at(drawn, kW / 2, kH / 2), kMagenta)
+        << "a frame with the context current draws the book";
 
     paintMagenta();
     gl_->release();
     for (int i = 0; i < 5; ++i) talvorinda_frame(1.0 / 60);
     gl_->makeCurrent();
-    EXPECT_EQ(at(gl_->readPixels(), kW / 2, kH / 2), kMagenta) << "no context current: nothing drawn";
+    EXPECT_EQ(at(gl_->readPixels(), kW / 2, kH / 2), kMagenta)
+        << "no context current: nothing drawn";
     talvorinda_draw();
     EXPECT_NE(at(gl_->readPixels(), kW / 2, kH / 2), kMagenta);
 }

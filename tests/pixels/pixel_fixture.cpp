@@ -9,7 +9,8 @@
 namespace pixels {
 
 Rgba Frame::at(int x, int y) const {
-    const std::uint8_t* p = &image.rgba[(static_cast<size_t>(image.height - 1 - y) * image.width + x) * 4];
+    const std::uint8_t* p =
+        &image.rgba[(static_cast<size_t>(image.height - 1 - y) * image.width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -23,7 +24,8 @@ Frame::Box Frame::boxOf(Rgba colour, int tolerance) const {
 int Frame::maxDifference(const Frame& other) const {
     if (image.rgba.size() != other.image.rgba.size()) return 256;
     int worst = 0;
-    for (size_t i = 0; i < image.rgba.size(); ++i) worst = std::max(worst, std::abs(image.rgba[i] - other.image.rgba[i]));
+    for (size_t i = 0; i < image.rgba.size(); ++i)
+        worst = std::max(worst, std::abs(image.rgba[i] - other.image.rgba[i]));
     return worst;
 }
 

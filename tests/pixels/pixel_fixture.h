@@ -26,7 +26,8 @@ struct Rgba {
 struct Frame {
     eng::Image image;
     Rgba at(int x, int y) const;
-    // The box (in window points, [minX, maxX) × [minY, maxY)) of pixels whose colour is near `colour`.
+    // The box (in window points, [minX, maxX) × [minY, maxY)) of pixels whose colour is near
+    // `colour`.
     struct Box {
         int minX = 0, minY = 0, maxX = 0, maxY = 0;
         int count = 0;
@@ -52,7 +53,7 @@ struct Frame {
 };
 
 class PixelTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 120;
 
@@ -61,7 +62,9 @@ protected:
 
     // A picture of one colour, or of two halves (left, right), in the temporary asset folder.
     std::string picture(const std::string& name, int w, int h, Rgba left, Rgba right);
-    std::string picture(const std::string& name, int w, int h, Rgba colour) { return picture(name, w, h, colour, colour); }
+    std::string picture(const std::string& name, int w, int h, Rgba colour) {
+        return picture(name, w, h, colour, colour);
+    }
     // An empty running scene of the window's size.
     eng::Scene* scene();
     // Draws `running` (and `transition`) and reads the frame back.

@@ -25,17 +25,26 @@ TEST_F(PixelTest, OneDrawCallPerTextureChange) {
             s->addChild(sprite);
         }
     };
-    struct Case { const char* name; std::function<void(eng::Scene*)> build; int drawCalls; };
+    struct Case {
+        const char* name;
+        std::function<void(eng::Scene*)> build;
+        int drawCalls;
+    };
     const Case cases[] = {
         {"one picture", [&](eng::Scene* s) { add(s, a, 300); }, 1},
-        {"alternating", [&](eng::Scene* s) { for (int i = 0; i < 6; ++i) add(s, i % 2 ? a : b, 3); }, 6},
+        {"alternating",
+         [&](eng::Scene* s) {
+             for (int i = 0; i < 6; ++i) add(s, i % 2 ? a : b, 3);
+         },
+         6},
         {"a page's shape",
          [&](eng::Scene* s) {
              add(s, a, 120);
              eng::Label* label = eng::Label::create("text", "fonts/none.ttf", 20);
              s->addChild(label);
              for (int i = 0; i < 4; ++i) {
-                 eng::ParticleSystem* fireworks = eng::ParticleSystem::create(eng::ParticleSystem::Preset::Fireworks);
+                 eng::ParticleSystem* fireworks =
+                     eng::ParticleSystem::create(eng::ParticleSystem::Preset::Fireworks);
                  fireworks->setTexture(eng::TextureCache::instance().get(spark));
                  fireworks->setPosition(40.0f * i, 10);
                  s->addChild(fireworks);
@@ -136,7 +145,8 @@ TEST_F(PixelTest, LetterboxDrawsTheBookInsideItsViewport) {
 }
 
 // A frame after the surface was re-created (the context and every GL name gone) and the hooks ran
-// in their order looks exactly like the frame before; so does one after the hooks on a live context.
+// in their order looks exactly like the frame before; so does one after the hooks on a live
+// context.
 TEST_F(PixelTest, ReloadHooksGiveBackTheSameFrame) {
     std::string smoke = picture("puff.png", 8, 8, {200, 200, 200, 160});
     eng::Scene* s = scene();

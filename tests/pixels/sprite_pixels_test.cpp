@@ -24,7 +24,8 @@ eng::Vec2 land(const Placement& p, float x, float y) {
     const float kPi = 3.14159265f;
     float h = p.rotationH * kPi / 180, v = p.rotationV * kPi / 180;
     float dx = (x - p.anchor.x * 20) * p.scaleX, dy = (y - p.anchor.y * 10) * p.scaleY;
-    return {p.position.x + dx * std::cos(h) + dy * std::sin(v), p.position.y - dx * std::sin(h) + dy * std::cos(v)};
+    return {p.position.x + dx * std::cos(h) + dy * std::sin(v),
+            p.position.y - dx * std::sin(h) + dy * std::cos(v)};
 }
 
 class SpritePixels : public PixelTest, public ::testing::WithParamInterface<Placement> {};
@@ -122,8 +123,10 @@ TEST_F(PixelTest, LabelDrawsDarkTextInsideItsBox) {
     EXPECT_LE(ink.maxY, std::ceil(box.maxY()) + 1);
     EXPECT_GT(ink.maxX - ink.minX, box.size.width / 2);
     // Around the letters the paper shows through: the text's picture is not drawn as opaque.
-    for (auto [x, y] : {std::pair{box.minX() + 1, box.minY() + 1}, {box.maxX() - 2, box.minY() + 1},
-                        {box.minX() + 1, box.maxY() - 2}, {box.maxX() - 2, box.maxY() - 2}})
+    for (auto [x, y] : {std::pair{box.minX() + 1, box.minY() + 1},
+                        {box.maxX() - 2, box.minY() + 1},
+                        {box.minX() + 1, box.maxY() - 2},
+                        {box.maxX() - 2, box.maxY() - 2}})
         EXPECT_GT(frame.at(static_cast<int>(x), static_cast<int>(y)).r, 240) << x << "," << y;
 }
 
@@ -146,14 +149,20 @@ TEST_F(PixelTest, UnreadablePicturesShowThePlaceholder) {
     Frame frame = draw(s);
 
     const Rgba kMagenta{200, 0, 200}, kWhite{255, 255, 255};
-    struct Case { eng::Sprite* sprite; int x, y, w, h; };
+    struct Case {
+        eng::Sprite* sprite;
+        int x, y, w, h;
+    };
     for (Case c : {Case{missing, 10, 10, 64, 64}, Case{broken, 100, 20, 24, 16}}) {
         EXPECT_TRUE(c.sprite->texture()->isPlaceholder()) << c.sprite->picturePath();
         int magenta = 0, white = 0, other = 0;
         for (int y = c.y; y < c.y + c.h; ++y)
             for (int x = c.x; x < c.x + c.w; ++x) {
                 Rgba p = frame.at(x, y);
-                auto near = [&](Rgba q) { return std::abs(p.r - q.r) < 40 && std::abs(p.g - q.g) < 40 && std::abs(p.b - q.b) < 40; };
+                auto near = [&](Rgba q) {
+                    return std::abs(p.r - q.r) < 40 && std::abs(p.g - q.g) < 40 &&
+                           std::abs(p.b - q.b) < 40;
+                };
                 (near(kMagenta) ? magenta : near(kWhite) ? white : other)++;
             }
         EXPECT_GT(magenta, c.w * c.h / 4) << c.sprite->picturePath();

@@ -11,7 +11,7 @@ namespace {
 constexpr Rgba kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kYellow{255, 255, 0};
 
 class TransitionPixels : public PixelTest {
-protected:
+  protected:
     // A scene covered by a picture of two halves.
     eng::Scene* pageOf(const std::string& name, Rgba left, Rgba right) {
         eng::Scene* s = scene();
@@ -21,7 +21,8 @@ protected:
         s->addChild(page);
         return s;
     }
-    eng::Transition turn(eng::Scene* from, eng::Scene* to, double progress, bool backwards = false) {
+    eng::Transition turn(eng::Scene* from, eng::Scene* to, double progress,
+                         bool backwards = false) {
         return eng::Transition{eng::TransitionRequest::pageTurn(1, backwards), from, to, progress};
     }
     // How much of the frame shows `colour`, 0..1.
@@ -33,7 +34,8 @@ protected:
         int hits = 0;
         for (int y = 0; y < kHeight; ++y) {
             Rgba c = frame.at(x, y);
-            hits += std::abs(c.r - colour.r) < 24 && std::abs(c.g - colour.g) < 24 && std::abs(c.b - colour.b) < 24;
+            hits += std::abs(c.r - colour.r) < 24 && std::abs(c.g - colour.g) < 24 &&
+                    std::abs(c.b - colour.b) < 24;
         }
         return hits > kHeight * 3 / 4;
     }

@@ -7,16 +7,17 @@
 #include <string>
 
 #include "app/talvorinda.h"
+#include "hosts/desktop/player/window_player.h"
 #include "hosts/desktop/reading_flags.h"
 #include "hosts/desktop/window_size.h"
-#include "hosts/desktop/player/window_player.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: talvorinda [--size WxH] [--fullscreen] [--store FILE] [--assets DIR] [--events FILE]\n"
     "                  [--read-along] [--auto-turn SECONDS] [--frame-times FILE]\n"
-    "  mouse or touch: touches; Left/Right: the arrows; Escape/Home: home; F11: full screen; F12: screenshot\n";
+    "  mouse or touch: touches; Left/Right: the arrows; Escape/Home: home; F11: full screen; F12: "
+    "screenshot\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "talvorinda: %s\n%s", message.c_str(), kUsage);
@@ -27,8 +28,9 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-    // glibc raises its mmap threshold after the first large free, so the pixels of pictures the book
-    // lets go would stay in the heap; a fixed one gives them back at once, as a phone's allocator does.
+    // glibc raises its mmap threshold after the first large free, so the pixels of pictures the
+    // book lets go would stay in the heap; a fixed one gives them back at once, as a phone's
+    // allocator does.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
     talvorinda::player::PlayerOptions options;
@@ -46,12 +48,13 @@ int main(int argc, char** argv) {
             talvorinda_set_read_along(1);
             continue;
         }
-        if (arg != "--size" && arg != "--store" && arg != "--assets" && arg != "--events" && arg != "--auto-turn" &&
-            arg != "--frame-times")
+        if (arg != "--size" && arg != "--store" && arg != "--assets" && arg != "--events" &&
+            arg != "--auto-turn" && arg != "--frame-times")
             return fail("unknown option '" + arg + "'");
         if (i + 1 >= argc) return fail(arg + " needs a value");
         std::string value = argv[++i];
-        if (arg == "--size" && !talvorinda::parseWindowSize(value, options.width, options.height)) return fail("--size takes WxH, for example 1280x800");
+        if (arg == "--size" && !talvorinda::parseWindowSize(value, options.width, options.height))
+            return fail("--size takes WxH, for example 1280x800");
         if (arg == "--store") options.storeFile = value;
         if (arg == "--assets") options.assets = value;
         if (arg == "--events") options.eventsFile = value;

@@ -34,7 +34,8 @@ std::unique_ptr<SoundDevice> SoundDevice::open(std::string& problem) {
     wanted.userdata = sound.get();
     SDL_AudioSpec obtained{};
     // The rate may change to the device's own (the library converts); the format may not.
-    sound->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    sound->device_ =
+        SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (sound->device_ == 0) {
         problem = SDL_GetError();
         return nullptr;  // the destructor releases the subsystem

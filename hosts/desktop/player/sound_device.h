@@ -9,7 +9,7 @@
 namespace talvorinda::player {
 
 class SoundDevice {
-public:
+  public:
     // Nothing, and `problem` says why, when no device can be opened here.
     static std::unique_ptr<SoundDevice> open(std::string& problem);
     ~SoundDevice();
@@ -19,7 +19,7 @@ public:
     void setPaused(bool paused);
     int rate() const { return rate_; }
 
-private:
+  private:
     SoundDevice() = default;
     static void pull(void* self, unsigned char* stream, int bytes);
 

@@ -1,5 +1,8 @@
 #include "hosts/desktop/player/window_player.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,10 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GLES2/gl2.h>
 
 #include "app/talvorinda.h"
 #include "engine/core/event_log.h"
@@ -37,10 +36,18 @@ enum Phase { kBegan, kMoved, kEnded, kCancelled };
 
 void sendTouch(int phase, int id, float x, float y) {
     switch (phase) {
-    case kBegan: talvorinda_touch_began(id, x, y); break;
-    case kMoved: talvorinda_touch_moved(id, x, y); break;
-    case kEnded: talvorinda_touch_ended(id, x, y); break;
-    default: talvorinda_touch_cancelled(id, x, y); break;
+        case kBegan:
+            talvorinda_touch_began(id, x, y);
+            break;
+        case kMoved:
+            talvorinda_touch_moved(id, x, y);
+            break;
+        case kEnded:
+            talvorinda_touch_ended(id, x, y);
+            break;
+        default:
+            talvorinda_touch_cancelled(id, x, y);
+            break;
     }
 }
 
@@ -52,7 +59,8 @@ std::string freshScreenshotName() {
     std::strftime(stamp, sizeof stamp, "talvorinda-%Y%m%d-%H%M%S", std::localtime(&now));
     std::string name = std::string(stamp) + ".png";
     std::error_code error;
-    for (int n = 2; std::filesystem::exists(name, error); ++n) name = std::string(stamp) + "-" + std::to_string(n) + ".png";
+    for (int n = 2; std::filesystem::exists(name, error); ++n)
+        name = std::string(stamp) + "-" + std::to_string(n) + ".png";
     return name;
 }
 
@@ -64,23 +72,31 @@ WindowPlayer::~WindowPlayer() { close(); }
 
 bool WindowPlayer::open() {
     // Asked first, so that no windowing library prints its own complaint.
-    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
-        std::fprintf(stderr, "talvorinda: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)\n");
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") &&
+        !SDL_getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(
+            stderr,
+            "talvorinda: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)\n");
         return false;
     }
     // Only the kind of display that is named is tried: a missing X display must not send SDL on to
     // Wayland, whose library prints its own complaint about XDG_RUNTIME_DIR.
-    if (!SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    else if (!SDL_getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    if (!SDL_getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    else if (!SDL_getenv("DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "talvorinda: no display to open a window on (%s)\n", SDL_GetError());
         return false;
     }
-    // Without a display SDL falls back to drivers that show nothing; only a user who names one gets it.
+    // Without a display SDL falls back to drivers that show nothing; only a user who names one gets
+    // it.
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
     if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
-        std::fprintf(stderr, "talvorinda: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)\n");
+        std::fprintf(
+            stderr,
+            "talvorinda: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)\n");
         return false;
     }
     // EGL and GLES2, as on a phone.
@@ -92,8 +108,8 @@ bool WindowPlayer::open() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
-                               options_.height, flags);
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options_.width, options_.height, flags);
     if (window_) context_ = SDL_GL_CreateContext(window_);
     if (!window_ || !context_) {
         std::fprintf(stderr, "talvorinda: cannot open a GLES2 window (%s)\n", SDL_GetError());
@@ -112,10 +128,13 @@ bool WindowPlayer::open() {
 void WindowPlayer::keepContentsOnSwap() {
     EGLDisplay display = eglGetCurrentDisplay();
     EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-    if (eglGetCurrentContext() == EGL_NO_CONTEXT || display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return;
+    if (eglGetCurrentContext() == EGL_NO_CONTEXT || display == EGL_NO_DISPLAY ||
+        surface == EGL_NO_SURFACE)
+        return;
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
     std::string list = extensions ? std::string(" ") + extensions + " " : "";
-    if (list.find(" EGL_EXT_buffer_age ") != std::string::npos || list.find(" EGL_KHR_partial_update ") != std::string::npos)
+    if (list.find(" EGL_EXT_buffer_age ") != std::string::npos ||
+        list.find(" EGL_KHR_partial_update ") != std::string::npos)
         return;
     eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
 }
@@ -137,11 +156,14 @@ int WindowPlayer::run() {
     if (!options_.eventsFile.empty()) {
         eventsFile.open(options_.eventsFile);
         if (!eventsFile) {
-            std::fprintf(stderr, "talvorinda: cannot write the events to '%s'\n", options_.eventsFile.c_str());
+            std::fprintf(stderr, "talvorinda: cannot write the events to '%s'\n",
+                         options_.eventsFile.c_str());
             return 2;  // a bad argument, like a bad option: 1 is kept for "no window here"
         }
         std::ostream* out = &eventsFile;
-        events_ = eng::EventLog::instance().subscribe([out](const nlohmann::json& e) { *out << e.dump() << "\n" << std::flush; });
+        events_ = eng::EventLog::instance().subscribe([out](const nlohmann::json& e) {
+            *out << e.dump() << "\n" << std::flush;
+        });
     }
     std::unique_ptr<FrameTimes> frameTimes;
     if (!options_.frameTimesFile.empty()) {
@@ -158,7 +180,9 @@ int WindowPlayer::run() {
     talvorinda_set_store_file(options_.storeFile.c_str());
     std::string problem;
     sound_ = SoundDevice::open(problem);
-    if (!sound_) std::fprintf(stderr, "talvorinda: no sound device (%s), reading in silence\n", problem.c_str());
+    if (!sound_)
+        std::fprintf(stderr, "talvorinda: no sound device (%s), reading in silence\n",
+                     problem.c_str());
 
     // The window keeps what was presented, so unchanged frames need not be drawn at all.
     talvorinda_set_presents_only_changes(1);
@@ -179,7 +203,8 @@ int WindowPlayer::run() {
         if (changed || redraw_ || screenshot_) present();
         // Until the next frame is due; an idle page sleeps longer, woken by any input.
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks;
-        int waitMs = changed ? static_cast<int>((kFrameSeconds - spent) * 1000) : static_cast<int>(kIdleWaitMs);
+        int waitMs = changed ? static_cast<int>((kFrameSeconds - spent) * 1000)
+                             : static_cast<int>(kIdleWaitMs);
         if (waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs)) handle(event);
     }
     close();
@@ -213,7 +238,8 @@ void WindowPlayer::present() {
 void WindowPlayer::saveScreenshot() {
     const std::string name = freshScreenshotName();
     // The book's part of the window, without the bars.
-    eng::Letterbox box = eng::Letterbox::fit(options_.width, options_.height, drawableWidth_, drawableHeight_);
+    eng::Letterbox box =
+        eng::Letterbox::fit(options_.width, options_.height, drawableWidth_, drawableHeight_);
     eng::Image image;
     image.width = box.width;
     image.height = box.height;
@@ -223,9 +249,12 @@ void WindowPlayer::saveScreenshot() {
     image.rgba.resize(upsideDown.size());
     const std::size_t row = static_cast<std::size_t>(box.width) * 4;
     for (int y = 0; y < box.height; ++y)
-        std::copy_n(&upsideDown[static_cast<std::size_t>(box.height - 1 - y) * row], row, &image.rgba[static_cast<std::size_t>(y) * row]);
-    if (eng::writePng(name, image)) std::printf("screenshot: %s\n", name.c_str());
-    else std::fprintf(stderr, "talvorinda: cannot write the screenshot '%s'\n", name.c_str());
+        std::copy_n(&upsideDown[static_cast<std::size_t>(box.height - 1 - y) * row], row,
+                    &image.rgba[static_cast<std::size_t>(y) * row]);
+    if (eng::writePng(name, image))
+        std::printf("screenshot: %s\n", name.c_str());
+    else
+        std::fprintf(stderr, "talvorinda: cannot write the screenshot '%s'\n", name.c_str());
     std::fflush(stdout);
 }
 
@@ -259,9 +288,11 @@ void WindowPlayer::clearNote() {
     noteShown_ = false;
 }
 
-// A tap at a point of the book (its pixels from the upper left), wherever the book lies in the window.
+// A tap at a point of the book (its pixels from the upper left), wherever the book lies in the
+// window.
 void WindowPlayer::tapBook(float x, float y) {
-    eng::Letterbox box = eng::Letterbox::fit(options_.width, options_.height, drawableWidth_, drawableHeight_);
+    eng::Letterbox box =
+        eng::Letterbox::fit(options_.width, options_.height, drawableWidth_, drawableHeight_);
     float scale = static_cast<float>(box.width) / static_cast<float>(options_.width);
     float top = static_cast<float>(drawableHeight_ - (box.y + box.height));
     float px = static_cast<float>(box.x) + x * scale, py = top + y * scale;
@@ -292,81 +323,106 @@ void WindowPlayer::cancelTouches() {
 }
 
 void WindowPlayer::handle(const SDL_Event& event) {
-    const float bookW = static_cast<float>(options_.width), bookH = static_cast<float>(options_.height);
+    const float bookW = static_cast<float>(options_.width),
+                bookH = static_cast<float>(options_.height);
     switch (event.type) {
-    case SDL_QUIT:
-        running_ = false;
-        break;
-    case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED: relayout(); break;
-        case SDL_WINDOWEVENT_EXPOSED: redraw_ = true; break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_FOCUS_LOST: setBackground(true); break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_FOCUS_GAINED: setBackground(false); break;
-        default: break;
-        }
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEMOTION: {
-        // Touch screens arrive as finger events; SDL's mouse copies of them are left out.
-        if (event.button.which == SDL_TOUCH_MOUSEID) break;
-        if (event.type == SDL_MOUSEBUTTONDOWN) clearNote();
-        if (event.type == SDL_MOUSEMOTION) {
-            if (mouseDown_) touch(kMoved, 0, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
-        } else if (event.button.button == SDL_BUTTON_LEFT) {
-            bool down = event.type == SDL_MOUSEBUTTONDOWN;
-            if (down == mouseDown_) break;
-            mouseDown_ = down;
-            touch(down ? kBegan : kEnded, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-        }
-        break;
-    }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        int ww = 1, wh = 1;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        float x = event.tfinger.x * static_cast<float>(ww), y = event.tfinger.y * static_cast<float>(wh);
-        long long finger = event.tfinger.fingerId;
-        auto known = fingers_.find(finger);
-        if (event.type == SDL_FINGERDOWN) {
-            if (known != fingers_.end()) break;
-            clearNote();
-            int id = nextTouchId_++;
-            if (nextTouchId_ >= kKeyTouch) nextTouchId_ = 1;
-            fingers_[finger] = id;
-            touch(kBegan, id, x, y);
-        } else if (known != fingers_.end()) {
-            touch(event.type == SDL_FINGERUP ? kEnded : kMoved, known->second, x, y);
-            if (event.type == SDL_FINGERUP) fingers_.erase(known);
-        }
-        break;
-    }
-    case SDL_KEYDOWN:
-        if (event.key.repeat) break;
-        clearNote();
-        switch (event.key.keysym.sym) {
-        // The arrows lie against the side edges at mid height; the home button near the upper left.
-        case SDLK_RIGHT: tapBook(bookW - bookW / 50, bookH / 2); break;
-        case SDLK_LEFT: tapBook(bookW / 50, bookH / 2); break;
-        case SDLK_ESCAPE:
-        case SDLK_HOME: tapBook(bookH / 18, bookH / 18); break;
-        case SDLK_F11: {
-            bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            relayout();
+        case SDL_QUIT:
+            running_ = false;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    relayout();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    redraw_ = true;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    setBackground(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    setBackground(false);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            // Touch screens arrive as finger events; SDL's mouse copies of them are left out.
+            if (event.button.which == SDL_TOUCH_MOUSEID) break;
+            if (event.type == SDL_MOUSEBUTTONDOWN) clearNote();
+            if (event.type == SDL_MOUSEMOTION) {
+                if (mouseDown_)
+                    touch(kMoved, 0, static_cast<float>(event.motion.x),
+                          static_cast<float>(event.motion.y));
+            } else if (event.button.button == SDL_BUTTON_LEFT) {
+                bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                if (down == mouseDown_) break;
+                mouseDown_ = down;
+                touch(down ? kBegan : kEnded, 0, static_cast<float>(event.button.x),
+                      static_cast<float>(event.button.y));
+            }
             break;
         }
-        case SDLK_F12: screenshot_ = true; break;
-        default: break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int ww = 1, wh = 1;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            float x = event.tfinger.x * static_cast<float>(ww),
+                  y = event.tfinger.y * static_cast<float>(wh);
+            long long finger = event.tfinger.fingerId;
+            auto known = fingers_.find(finger);
+            if (event.type == SDL_FINGERDOWN) {
+                if (known != fingers_.end()) break;
+                clearNote();
+                int id = nextTouchId_++;
+                if (nextTouchId_ >= kKeyTouch) nextTouchId_ = 1;
+                fingers_[finger] = id;
+                touch(kBegan, id, x, y);
+            } else if (known != fingers_.end()) {
+                touch(event.type == SDL_FINGERUP ? kEnded : kMoved, known->second, x, y);
+                if (event.type == SDL_FINGERUP) fingers_.erase(known);
+            }
+            break;
         }
-        break;
-    default:
-        break;
+        case SDL_KEYDOWN:
+            if (event.key.repeat) break;
+            clearNote();
+            switch (event.key.keysym.sym) {
+                // The arrows lie against the side edges at mid height; the home button near the
+                // upper left.
+                case SDLK_RIGHT:
+                    tapBook(bookW - bookW / 50, bookH / 2);
+                    break;
+                case SDLK_LEFT:
+                    tapBook(bookW / 50, bookH / 2);
+                    break;
+                case SDLK_ESCAPE:
+                case SDLK_HOME:
+                    tapBook(bookH / 18, bookH / 18);
+                    break;
+                case SDLK_F11: {
+                    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                                SDL_WINDOW_FULLSCREEN_DESKTOP;
+                    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    relayout();
+                    break;
+                }
+                case SDLK_F12:
+                    screenshot_ = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
     }
 }
 

@@ -5,10 +5,10 @@
 // letterboxes the book into it. Only changed frames are drawn and presented, so an idle page costs
 // next to nothing, and of those only the changed parts where the window's buffer allows.
 //   mouse, touch screen: touches (ids kept)     Left / Right: the arrows    Escape / Home: home
-//   F11: full screen                            F12: a screenshot PNG in the current folder (never overwritten)
-//   an outside link or the interstitial, which a phone's activity would show: a note in the title
-//   and on standard output
-//   window minimised or unfocused: the book goes to the background (director and sound paused)
+//   F11: full screen                            F12: a screenshot PNG in the current folder (never
+//   overwritten) an outside link or the interstitial, which a phone's activity would show: a note
+//   in the title and on standard output window minimised or unfocused: the book goes to the
+//   background (director and sound paused)
 #pragma once
 
 #include <map>
@@ -30,7 +30,7 @@ struct PlayerOptions {
 };
 
 class WindowPlayer {
-public:
+  public:
     explicit WindowPlayer(PlayerOptions options);
     ~WindowPlayer();
     // Opens the window and reads the book until the window is closed: 0; 1 with one line on
@@ -38,7 +38,7 @@ public:
     // headless); 2 when the events or frame-times file cannot be written.
     int run();
 
-private:
+  private:
     bool open();
     void close();
     void handle(const SDL_Event& event);
@@ -65,8 +65,8 @@ private:
     bool mouseDown_ = false;
     std::map<long long, int> fingers_;  // SDL finger id → book touch id
     int nextTouchId_ = 1;
-    int events_ = 0;                    // event log listener
-    int hostCalls_ = 0;                 // event log listener for the notes in the title
+    int events_ = 0;     // event log listener
+    int hostCalls_ = 0;  // event log listener for the notes in the title
     bool noteShown_ = false;
 };
 

@@ -9,10 +9,11 @@ namespace {
 
 // Digits as 3 × 5 pixel glyphs, one row a string: page numbers need nothing from the assets.
 const char* const kDigits[10][5] = {
-    {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"}, {"###", "..#", "###", "#..", "###"},
-    {"###", "..#", "###", "..#", "###"}, {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
-    {"###", "#..", "###", "#.#", "###"}, {"###", "..#", "..#", "..#", "..#"}, {"###", "#.#", "###", "#.#", "###"},
-    {"###", "#.#", "###", "..#", "###"},
+    {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"},
+    {"###", "..#", "###", "#..", "###"}, {"###", "..#", "###", "..#", "###"},
+    {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+    {"###", "#..", "###", "#.#", "###"}, {"###", "..#", "..#", "..#", "..#"},
+    {"###", "#.#", "###", "#.#", "###"}, {"###", "#.#", "###", "..#", "###"},
 };
 
 constexpr int kPixel = 4;  // size of one glyph pixel on the sheet
@@ -35,7 +36,8 @@ void drawNumber(eng::Image& image, int number, int centreX, int top) {
     for (char c : text) {
         for (int row = 0; row < 5; ++row)
             for (int col = 0; col < 3; ++col)
-                if (kDigits[c - '0'][row][col] == '#') fill(image, x + col * kPixel, top + row * kPixel, kPixel, kPixel, 40);
+                if (kDigits[c - '0'][row][col] == '#')
+                    fill(image, x + col * kPixel, top + row * kPixel, kPixel, kPixel, 40);
         x += 4 * kPixel;
     }
 }
@@ -49,16 +51,21 @@ eng::Image thumbnail(const eng::Image& picture, int width, int height) {
     out.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
     if (picture.width <= 0 || picture.height <= 0) return out;
     for (int y = 0; y < height; ++y) {
-        int sy0 = y * picture.height / height, sy1 = std::max(sy0 + 1, (y + 1) * picture.height / height);
+        int sy0 = y * picture.height / height,
+            sy1 = std::max(sy0 + 1, (y + 1) * picture.height / height);
         for (int x = 0; x < width; ++x) {
-            int sx0 = x * picture.width / width, sx1 = std::max(sx0 + 1, (x + 1) * picture.width / width);
+            int sx0 = x * picture.width / width,
+                sx1 = std::max(sx0 + 1, (x + 1) * picture.width / width);
             unsigned sum[4] = {0, 0, 0, 0};
             for (int sy = sy0; sy < sy1; ++sy)
                 for (int sx = sx0; sx < sx1; ++sx)
-                    for (int c = 0; c < 4; ++c) sum[c] += picture.rgba[(static_cast<size_t>(sy) * picture.width + sx) * 4 + c];
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] +=
+                            picture.rgba[(static_cast<size_t>(sy) * picture.width + sx) * 4 + c];
             unsigned n = static_cast<unsigned>((sy1 - sy0) * (sx1 - sx0));
             for (int c = 0; c < 4; ++c)
-                out.rgba[(static_cast<size_t>(y) * width + x) * 4 + c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+                out.rgba[(static_cast<size_t>(y) * width + x) * 4 + c] =
+                    static_cast<std::uint8_t>((sum[c] + n / 2) / n);
         }
     }
     return out;
@@ -75,7 +82,8 @@ eng::Image contactSheet(const std::vector<ContactEntry>& entries, int columns, i
         }
     const int tw = thumbnailWidth, th = std::max(1, thumbnailWidth * shapeH / shapeW);
     const int count = static_cast<int>(entries.size());
-    const int cols = std::max(1, std::min(columns, count)), rows = std::max(1, (count + cols - 1) / cols);
+    const int cols = std::max(1, std::min(columns, count)),
+              rows = std::max(1, (count + cols - 1) / cols);
     eng::Image sheet;
     sheet.width = kPad + cols * (tw + kPad);
     sheet.height = kPad + rows * (th + kLabelHeight + kPad);
@@ -87,7 +95,8 @@ eng::Image contactSheet(const std::vector<ContactEntry>& entries, int columns, i
         if (entries[i].picture) {
             eng::Image small = thumbnail(*entries[i].picture, tw, th);
             for (int row = 0; row < th; ++row)
-                std::copy_n(&small.rgba[static_cast<size_t>(row) * tw * 4], static_cast<size_t>(tw) * 4,
+                std::copy_n(&small.rgba[static_cast<size_t>(row) * tw * 4],
+                            static_cast<size_t>(tw) * 4,
                             &sheet.rgba[(static_cast<size_t>(y + row) * sheet.width + x) * 4]);
         } else {
             fill(sheet, x, y, tw, th, 200);

@@ -14,7 +14,8 @@ struct ContactEntry {
     const eng::Image* picture = nullptr;  // null: the screen could not be rendered
 };
 
-eng::Image contactSheet(const std::vector<ContactEntry>& entries, int columns = 6, int thumbnailWidth = 256);
+eng::Image contactSheet(const std::vector<ContactEntry>& entries, int columns = 6,
+                        int thumbnailWidth = 256);
 
 // A picture scaled down by averaging (premultiplied pixels average correctly).
 eng::Image thumbnail(const eng::Image& picture, int width, int height);

@@ -16,7 +16,7 @@
 namespace talvorinda::runner {
 
 class HeadlessScreen : public SessionSurface {
-public:
+  public:
     // Null, with one log line, when no GL context can be made here.
     static std::unique_ptr<HeadlessScreen> open(int width, int height);
     ~HeadlessScreen() override;
@@ -33,7 +33,7 @@ public:
     // The library's renderer, once it has drawn in this context; for benchmarks.
     eng::GlRenderer* renderer();
 
-private:
+  private:
     HeadlessScreen() = default;
     std::unique_ptr<eng::HeadlessGl> gl_;
 };

@@ -1,4 +1,3 @@
-#include "hosts/desktop/window_size.h"
 #include "hosts/desktop/render/page_renders.h"
 
 #include <unistd.h>
@@ -13,10 +12,11 @@
 #include <set>
 #include <sstream>
 
+#include "app/screen_registry.h"
 #include "engine/image/texture_cache.h"
 #include "hosts/desktop/render/contact_sheet.h"
 #include "hosts/desktop/render/headless_screen.h"
-#include "app/screen_registry.h"
+#include "hosts/desktop/window_size.h"
 
 namespace talvorinda::runner {
 
@@ -25,7 +25,9 @@ namespace {
 constexpr int kScreens = kLastPage + 1;  // the title and every page
 constexpr int kThumbnailWidth = 256;
 
-std::string sizeName(std::pair<int, int> size) { return std::to_string(size.first) + "x" + std::to_string(size.second); }
+std::string sizeName(std::pair<int, int> size) {
+    return std::to_string(size.first) + "x" + std::to_string(size.second);
+}
 
 std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -37,8 +39,9 @@ std::vector<std::string> splitCommas(const std::string& text) {
 }
 
 class Progress {
-public:
-    Progress(std::ostream& out, bool terminal, int total) : out_(out), terminal_(terminal), total_(total) {}
+  public:
+    Progress(std::ostream& out, bool terminal, int total)
+        : out_(out), terminal_(terminal), total_(total) {}
     void step(const std::string& what) {
         ++done_;
         if (!terminal_) {
@@ -47,12 +50,12 @@ public:
         }
         const int width = 30;
         int filled = done_ * width / total_;
-        out_ << "\r[" << std::string(filled, '#') << std::string(width - filled, '.') << "] " << done_ << "/" << total_
-             << "  " << what << "\x1b[K" << std::flush;
+        out_ << "\r[" << std::string(filled, '#') << std::string(width - filled, '.') << "] "
+             << done_ << "/" << total_ << "  " << what << "\x1b[K" << std::flush;
         if (done_ == total_) out_ << "\n";
     }
 
-private:
+  private:
     std::ostream& out_;
     bool terminal_;
     int total_;
@@ -61,12 +64,14 @@ private:
 
 }  // namespace
 
-bool parseSizes(const std::string& text, std::vector<std::pair<int, int>>& sizes, std::string& error) {
+bool parseSizes(const std::string& text, std::vector<std::pair<int, int>>& sizes,
+                std::string& error) {
     sizes.clear();
     for (const std::string& part : splitCommas(text)) {
         int w = 0, h = 0;
         if (!parseWindowSize(part, w, h)) {
-            error = "--sizes takes WxH[,WxH...], for example 1280x800,2560x1600 (not '" + part + "')";
+            error =
+                "--sizes takes WxH[,WxH...], for example 1280x800,2560x1600 (not '" + part + "')";
             return false;
         }
         sizes.emplace_back(w, h);
@@ -75,7 +80,8 @@ bool parseSizes(const std::string& text, std::vector<std::pair<int, int>>& sizes
     return !sizes.empty();
 }
 
-bool parseLanguages(const std::string& text, std::vector<std::string>& languages, std::string& error) {
+bool parseLanguages(const std::string& text, std::vector<std::string>& languages,
+                    std::string& error) {
     languages.clear();
     for (const std::string& part : splitCommas(text)) {
         if (part != "en" && part != "es") {
@@ -99,21 +105,25 @@ bool parseSeconds(const std::string& text, double& seconds, std::string& error) 
     return true;
 }
 
-int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std::ostream& out, bool terminal) {
+int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std::ostream& out,
+                bool terminal) {
     namespace fs = std::filesystem;
     std::vector<std::pair<int, int>> sizes = pages.sizes;
     if (sizes.empty()) sizes.emplace_back(base.width, base.height);
     std::error_code ec;
     fs::create_directories(pages.directory, ec);
-    fs::path scratch = fs::temp_directory_path(ec) / ("talvorinda-pages-" + std::to_string(::getpid()));
+    fs::path scratch =
+        fs::temp_directory_path(ec) / ("talvorinda-pages-" + std::to_string(::getpid()));
     fs::create_directories(scratch, ec);
 
-    Progress progress(out, terminal, static_cast<int>(sizes.size() * pages.languages.size()) * kScreens);
+    Progress progress(out, terminal,
+                      static_cast<int>(sizes.size() * pages.languages.size()) * kScreens);
     std::map<std::string, std::set<std::string>> problems;  // asset path → screens that wanted it
     std::vector<std::string> failures, sheets;
     for (auto size : sizes) {
         for (const std::string& language : pages.languages) {
-            // The title screen reads the language from the store; a store of its own keeps the reader's.
+            // The title screen reads the language from the store; a store of its own keeps the
+            // reader's.
             fs::path store = scratch / ("store-" + language + ".json");
             std::ofstream(store) << "{\"_IDIOMA\": " << (language == "es" ? 1 : 0) << "}\n";
             SessionOptions options = base;
@@ -124,13 +134,15 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
             Session session(options);
             auto screen = HeadlessScreen::open(size.first, size.second);
             if (!screen) {
-                out << (terminal ? "\n" : "") << "talvorinda-run: no GL context here, nothing can be drawn\n";
+                out << (terminal ? "\n" : "")
+                    << "talvorinda-run: no GL context here, nothing can be drawn\n";
                 fs::remove_all(scratch, ec);
                 return 2;
             }
             fs::path folder = fs::path(pages.directory) / sizeName(size) / language;
             fs::create_directories(folder, ec);
-            // Only thumbnails are kept for the contact sheet: full frames of every screen would be large.
+            // Only thumbnails are kept for the contact sheet: full frames of every screen would be
+            // large.
             std::vector<eng::Image> thumbnails(kScreens);
             std::vector<bool> rendered(kScreens, false);
             for (int n = 0; n < kScreens; ++n) {
@@ -142,30 +154,44 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
                 if (built) {
                     session.wait(pages.at);
                     eng::Image picture = screen->frame();
-                    rendered[n] = eng::writePng((folder / (twoDigits(n) + ".png")).string(), picture);
-                    thumbnails[n] = thumbnail(picture, kThumbnailWidth, std::max(1, kThumbnailWidth * size.second / size.first));
+                    rendered[n] =
+                        eng::writePng((folder / (twoDigits(n) + ".png")).string(), picture);
+                    thumbnails[n] =
+                        thumbnail(picture, kThumbnailWidth,
+                                  std::max(1, kThumbnailWidth * size.second / size.first));
                 }
-                if (!rendered[n]) failures.push_back(name + (built ? ": cannot write the picture" : ": the screen was not built"));
+                if (!rendered[n])
+                    failures.push_back(name + (built ? ": cannot write the picture"
+                                                     : ": the screen was not built"));
                 for (const char* kind : {"asset.missing", "asset.corrupt"})
                     for (const auto& e : session.eventsOf(kind))
-                        problems[e.value("path", std::string("?")) + (kind[6] == 'c' ? " (corrupt)" : "")].insert(name);
+                        problems[e.value("path", std::string("?")) +
+                                 (kind[6] == 'c' ? " (corrupt)" : "")]
+                            .insert(name);
                 progress.step(name);
                 // Pictures of screens already shown are not needed again.
                 eng::TextureCache::instance().removeUnused();
             }
             std::vector<ContactEntry> entries;
-            for (int n = 0; n < kScreens; ++n) entries.push_back({n, rendered[n] ? &thumbnails[n] : nullptr});
-            fs::path sheet = fs::path(pages.directory) / ("contact-" + sizeName(size) + "-" + language + ".png");
-            if (eng::writePng(sheet.string(), contactSheet(entries, 6, kThumbnailWidth))) sheets.push_back(sheet.string());
-            else failures.push_back(sheet.string() + ": cannot write the contact sheet");
+            for (int n = 0; n < kScreens; ++n)
+                entries.push_back({n, rendered[n] ? &thumbnails[n] : nullptr});
+            fs::path sheet =
+                fs::path(pages.directory) / ("contact-" + sizeName(size) + "-" + language + ".png");
+            if (eng::writePng(sheet.string(), contactSheet(entries, 6, kThumbnailWidth)))
+                sheets.push_back(sheet.string());
+            else
+                failures.push_back(sheet.string() + ": cannot write the contact sheet");
         }
     }
     fs::remove_all(scratch, ec);
 
     int total = static_cast<int>(sizes.size() * pages.languages.size()) * kScreens;
-    out << "Rendered " << total - static_cast<int>(std::count_if(failures.begin(), failures.end(), [](const std::string& f) {
-               return f.find("contact sheet") == std::string::npos;
-           }))
+    out << "Rendered "
+        << total - static_cast<int>(std::count_if(failures.begin(), failures.end(),
+                                                  [](const std::string& f) {
+                                                      return f.find("contact sheet") ==
+                                                             std::string::npos;
+                                                  }))
         << " of " << total << " screens to " << pages.directory << "\n";
     for (const std::string& s : sheets) out << "Contact sheet: " << s << "\n";
     for (const std::string& f : failures) out << "Failed: " << f << "\n";
@@ -174,8 +200,8 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
     } else {
         out << "Missing assets (" << problems.size() << "):\n";
         for (const auto& [path, screens] : problems)
-            out << "  " << path << "  (" << screens.size() << " screen" << (screens.size() == 1 ? "" : "s") << ", first "
-                << *screens.begin() << ")\n";
+            out << "  " << path << "  (" << screens.size() << " screen"
+                << (screens.size() == 1 ? "" : "s") << ", first " << *screens.begin() << ")\n";
     }
     return failures.empty() ? 0 : 1;
 }

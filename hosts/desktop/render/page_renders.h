@@ -17,15 +17,18 @@ struct PageRenderOptions {
     std::string directory;
     std::vector<std::pair<int, int>> sizes;  // empty: the session's size
     std::vector<std::string> languages = {"en", "es"};
-    double at = 3;                           // seconds each screen runs before its picture
+    double at = 3;  // seconds each screen runs before its picture
 };
 
 // Parsers for the options' values; false with a message on bad input.
-bool parseSizes(const std::string& text, std::vector<std::pair<int, int>>& sizes, std::string& error);
-bool parseLanguages(const std::string& text, std::vector<std::string>& languages, std::string& error);
+bool parseSizes(const std::string& text, std::vector<std::pair<int, int>>& sizes,
+                std::string& error);
+bool parseLanguages(const std::string& text, std::vector<std::string>& languages,
+                    std::string& error);
 bool parseSeconds(const std::string& text, double& seconds, std::string& error);
 
 // 0 when every screen was rendered, 1 when some were not, 2 when nothing could be drawn.
-int renderPages(const PageRenderOptions& pages, const SessionOptions& session, std::ostream& out, bool terminal);
+int renderPages(const PageRenderOptions& pages, const SessionOptions& session, std::ostream& out,
+                bool terminal);
 
 }  // namespace talvorinda::runner

@@ -35,7 +35,8 @@ void RunnerExtensions::setReading(bool readAlong, std::optional<double> autoTurn
     state_->video.autoTurn = autoTurn;
 }
 
-bool RunnerExtensions::setOption(const std::string& option, const std::string& value, std::string& error) {
+bool RunnerExtensions::setOption(const std::string& option, const std::string& value,
+                                 std::string& error) {
     PageRenderOptions& pages = state_->pages;
     if (video::takesVideoValue(option)) {
         if (option != "--video") state_->videoOnly = true;
@@ -83,7 +84,9 @@ void RunnerExtensions::attach(Session& session) {
     state_->screen = HeadlessScreen::open(session.options().width, session.options().height);
     if (!state_->screen) return;  // `shot` then says there is no renderer
     HeadlessScreen* screen = state_->screen.get();
-    session.setFrameCapture([screen](const std::string& file, std::string& error) { return screen->shot(file, error); });
+    session.setFrameCapture([screen](const std::string& file, std::string& error) {
+        return screen->shot(file, error);
+    });
     session.setSurface(screen);
     if (FrameTimes* times = state_->frameTimes.get())
         session.setFrameStep([screen, times](double seconds) {

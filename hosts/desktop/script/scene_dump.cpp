@@ -13,14 +13,20 @@ namespace talvorinda::runner {
 
 namespace {
 
-nlohmann::json box(const eng::Rect& r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
+nlohmann::json box(const eng::Rect& r) {
+    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+}
 
 const char* musicState(eng::MusicState state) {
     switch (state) {
-        case eng::MusicState::Playing: return "playing";
-        case eng::MusicState::Paused: return "paused";
-        case eng::MusicState::Ended: return "ended";
-        case eng::MusicState::Stopped: return "stopped";
+        case eng::MusicState::Playing:
+            return "playing";
+        case eng::MusicState::Paused:
+            return "paused";
+        case eng::MusicState::Ended:
+            return "ended";
+        case eng::MusicState::Stopped:
+            return "stopped";
     }
     return "stopped";
 }
@@ -40,8 +46,10 @@ nlohmann::json dumpNode(const eng::Node& node) {
         j["font"] = label->fontPath();
         j["fontSize"] = label->fontSize();
         j["color"] = {label->color().r, label->color().g, label->color().b};
-        if (label->lit()) j["lit"] = {label->lit()->first, label->lit()->last};
-        else j["lit"] = nullptr;
+        if (label->lit())
+            j["lit"] = {label->lit()->first, label->lit()->last};
+        else
+            j["lit"] = nullptr;
     } else if (auto* sprite = dynamic_cast<const eng::Sprite*>(&node)) {
         j["picture"] = sprite->picturePath();
     } else if (auto* emitter = dynamic_cast<const eng::ParticleSystem*>(&node)) {
@@ -79,7 +87,8 @@ nlohmann::json dumpScreen() {
     j["time"] = director.time();
     j["winSize"] = {director.winSize().width, director.winSize().height};
     j["flags"] = {{"_IDIOMA", _IDIOMA}, {"_SOUND_ON", _SOUND_ON}, {"_TEXT_ON", _TEXT_ON}};
-    j["options"] = {{"readAlong", readingOptions().readAlong}, {"autoTurn", readingOptions().autoTurnSeconds}};
+    j["options"] = {{"readAlong", readingOptions().readAlong},
+                    {"autoTurn", readingOptions().autoTurnSeconds}};
     if (const eng::Transition* t = director.transition()) {
         j["transition"] = {{"kind", eng::transitionName(t->request.kind)},
                            {"duration", t->request.duration},
@@ -90,10 +99,13 @@ nlohmann::json dumpScreen() {
         j["transition"] = nullptr;
     }
     const eng::AudioEngine& audio = eng::AudioEngine::instance();
-    if (audio.musicFile().empty()) j["music"] = nullptr;
-    else j["music"] = {{"file", audio.musicFile()}, {"state", musicState(audio.musicState())}};
+    if (audio.musicFile().empty())
+        j["music"] = nullptr;
+    else
+        j["music"] = {{"file", audio.musicFile()}, {"state", musicState(audio.musicState())}};
     const eng::TextureFigures textures = eng::TextureCache::instance().figures();
-    j["textures"] = {{"count", textures.count}, {"bytes", textures.bytes}, {"pending", textures.pending}};
+    j["textures"] = {
+        {"count", textures.count}, {"bytes", textures.bytes}, {"pending", textures.pending}};
     j["root"] = scene ? dumpNode(*scene) : nlohmann::json(nullptr);
     return j;
 }

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -22,10 +22,10 @@ struct Signature {
 
 const std::map<std::string, Signature>& commands() {
     static const std::map<std::string, Signature> table = {
-        {"tap", {2, 2}},        {"down", {3, 3}},      {"move", {3, 3}},  {"up", {3, 3}},
-        {"wait", {1, 1}},       {"frames", {1, 1}},    {"open", {1, 1}},  {"dump", {0, 1}},
-        {"shot", {1, 1}},       {"captions", {0, 1}},  {"background", {0, 0}},
-        {"foreground", {0, 0}}, {"surface", {2, 2}},   {"quit", {0, 0}},
+        {"tap", {2, 2}},     {"down", {3, 3}},     {"move", {3, 3}},       {"up", {3, 3}},
+        {"wait", {1, 1}},    {"frames", {1, 1}},   {"open", {1, 1}},       {"dump", {0, 1}},
+        {"shot", {1, 1}},    {"captions", {0, 1}}, {"background", {0, 0}}, {"foreground", {0, 0}},
+        {"surface", {2, 2}}, {"quit", {0, 0}},
     };
     return table;
 }
@@ -77,18 +77,30 @@ int integer(const Command& c, std::size_t i, int min, int max) {
     auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), value);
     const bool parsed = err == std::errc() && end == s.data() + s.size();
     if (!parsed || !(value >= min && value <= max) || value != std::trunc(value))
-        throw ScriptError(c.line, "'" + c.name + "': " + shown(s) + " must be a whole number from " +
-                                      std::to_string(min) + " to " + std::to_string(max));
+        throw ScriptError(c.line, "'" + c.name + "': " + shown(s) +
+                                      " must be a whole number from " + std::to_string(min) +
+                                      " to " + std::to_string(max));
     return static_cast<int>(value);
 }
 
 void checkArguments(const Command& c) {
-    if (c.name == "tap") { coordinate(c, 0); coordinate(c, 1); }
-    else if (c.name == "down" || c.name == "move" || c.name == "up") { integer(c, 0, 0, 1000); coordinate(c, 1); coordinate(c, 2); }
-    else if (c.name == "wait") number(c, 0, 0, 36000);
-    else if (c.name == "frames") integer(c, 0, 0, 2160000);
-    else if (c.name == "open") integer(c, 0, 0, kLastPage);
-    else if (c.name == "surface") { integer(c, 0, 1, 16384); integer(c, 1, 1, 16384); }
+    if (c.name == "tap") {
+        coordinate(c, 0);
+        coordinate(c, 1);
+    } else if (c.name == "down" || c.name == "move" || c.name == "up") {
+        integer(c, 0, 0, 1000);
+        coordinate(c, 1);
+        coordinate(c, 2);
+    } else if (c.name == "wait")
+        number(c, 0, 0, 36000);
+    else if (c.name == "frames")
+        integer(c, 0, 0, 2160000);
+    else if (c.name == "open")
+        integer(c, 0, 0, kLastPage);
+    else if (c.name == "surface") {
+        integer(c, 0, 1, 16384);
+        integer(c, 1, 1, 16384);
+    }
 }
 
 void writeJson(const nlohmann::json& j, const Command& c, std::ostream& out) {
@@ -117,9 +129,12 @@ std::vector<std::vector<std::string>> statementsOf(const std::string& line, int 
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
-            if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) word += line[++i];
-            else if (c == '"') quoted = false;
-            else word += c;
+            if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+                word += line[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                word += c;
         } else if (c == '"') {
             quoted = inWord = true;
         } else if (c == '#') {
@@ -153,12 +168,17 @@ std::vector<Command> parseScript(const std::string& text) {
             Command c;
             c.line = number;
             c.name = std::move(words.front());
-            c.args.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
+            c.args.assign(std::make_move_iterator(words.begin() + 1),
+                          std::make_move_iterator(words.end()));
             auto it = commands().find(c.name);
-            if (it == commands().end()) throw ScriptError(number, "unknown command " + shown(c.name));
+            if (it == commands().end())
+                throw ScriptError(number, "unknown command " + shown(c.name));
             if (c.args.size() < it->second.minArgs || c.args.size() > it->second.maxArgs)
-                throw ScriptError(number, "'" + c.name + "' takes " + std::to_string(it->second.minArgs) +
-                                              (it->second.maxArgs != it->second.minArgs ? " or " + std::to_string(it->second.maxArgs) : "") +
+                throw ScriptError(number, "'" + c.name + "' takes " +
+                                              std::to_string(it->second.minArgs) +
+                                              (it->second.maxArgs != it->second.minArgs
+                                                   ? " or " + std::to_string(it->second.maxArgs)
+                                                   : "") +
                                               " argument(s), got " + std::to_string(c.args.size()));
             checkArguments(c);
             parsed.push_back(std::move(c));
@@ -179,23 +199,36 @@ nlohmann::json captionsJson() {
 bool runScript(Session& session, const std::vector<Command>& commands, std::ostream& out) {
     for (const Command& c : commands) {
         const std::string& n = c.name;
-        if (n == "tap") session.tap(coordinate(c, 0), coordinate(c, 1));
-        else if (n == "down") session.down(integer(c, 0, 0, 1000), coordinate(c, 1), coordinate(c, 2));
-        else if (n == "move") session.move(integer(c, 0, 0, 1000), coordinate(c, 1), coordinate(c, 2));
-        else if (n == "up") session.up(integer(c, 0, 0, 1000), coordinate(c, 1), coordinate(c, 2));
-        else if (n == "wait") session.wait(number(c, 0, 0, 36000));
-        else if (n == "frames") session.frames(integer(c, 0, 0, 2160000));
+        if (n == "tap")
+            session.tap(coordinate(c, 0), coordinate(c, 1));
+        else if (n == "down")
+            session.down(integer(c, 0, 0, 1000), coordinate(c, 1), coordinate(c, 2));
+        else if (n == "move")
+            session.move(integer(c, 0, 0, 1000), coordinate(c, 1), coordinate(c, 2));
+        else if (n == "up")
+            session.up(integer(c, 0, 0, 1000), coordinate(c, 1), coordinate(c, 2));
+        else if (n == "wait")
+            session.wait(number(c, 0, 0, 36000));
+        else if (n == "frames")
+            session.frames(integer(c, 0, 0, 2160000));
         else if (n == "open") {
-            if (!session.open(integer(c, 0, 0, kLastPage))) throw ScriptError(c.line, "'open': the screen could not be built");
-        } else if (n == "dump") writeJson(session.dump(), c, out);
-        else if (n == "captions") writeJson(captionsJson(), c, out);
+            if (!session.open(integer(c, 0, 0, kLastPage)))
+                throw ScriptError(c.line, "'open': the screen could not be built");
+        } else if (n == "dump")
+            writeJson(session.dump(), c, out);
+        else if (n == "captions")
+            writeJson(captionsJson(), c, out);
         else if (n == "shot") {
             std::string error;
             if (!session.shot(c.args[0], error)) throw ScriptError(c.line, "'shot': " + error);
-        } else if (n == "background") session.background();
-        else if (n == "foreground") session.foreground();
-        else if (n == "surface") session.surface(integer(c, 0, 1, 16384), integer(c, 1, 1, 16384));
-        else if (n == "quit") return false;
+        } else if (n == "background")
+            session.background();
+        else if (n == "foreground")
+            session.foreground();
+        else if (n == "surface")
+            session.surface(integer(c, 0, 1, 16384), integer(c, 1, 1, 16384));
+        else if (n == "quit")
+            return false;
     }
     return true;
 }

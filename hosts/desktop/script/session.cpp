@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/talvorinda.h"
-#include "engine/image/decode_worker.h"
-#include "engine/director/director.h"
-#include "hosts/desktop/script/scene_dump.h"
 #include "app/screen_registry.h"
+#include "app/talvorinda.h"
+#include "engine/director/director.h"
+#include "engine/image/decode_worker.h"
+#include "hosts/desktop/script/scene_dump.h"
 
 namespace talvorinda::runner {
 
@@ -21,8 +21,10 @@ Session::Session(const SessionOptions& options) : options_(options) {
 Session::~Session() { resetProcess(); }
 
 void Session::step(double seconds) {
-    if (step_) step_(seconds);
-    else talvorinda_frame(seconds);
+    if (step_)
+        step_(seconds);
+    else
+        talvorinda_frame(seconds);
 }
 
 void Session::frames(int count) {
@@ -32,7 +34,9 @@ void Session::frames(int count) {
     }
 }
 
-void Session::wait(double seconds) { frames(static_cast<int>(std::lround(seconds / options_.frameSeconds))); }
+void Session::wait(double seconds) {
+    frames(static_cast<int>(std::lround(seconds / options_.frameSeconds)));
+}
 
 // Hosts report pixels from the top; scripts speak in layer points from the bottom.
 void Session::down(int id, float x, float y) {

@@ -20,7 +20,7 @@ constexpr double kFrameSeconds = 1.0 / 60;
 // A host's drawing surface that can be lost and made again (the runner's headless context). Without
 // one, a session runs the book with no GL at all.
 class SessionSurface {
-public:
+  public:
     virtual ~SessionSurface() = default;
     // Throws the context away and makes a new one of this size, current on this thread.
     virtual void recreate(int width, int height) = 0;
@@ -31,14 +31,15 @@ public:
 struct SessionOptions {
     int width = 1280;
     int height = 800;
-    std::string storeFile;   // the key-value store's file; empty: the user's data folder
-    std::string assets;      // asset root; empty: the project's assets/
-    double frameSeconds = kFrameSeconds;  // one frame of the clock (a video records at its own rate)
+    std::string storeFile;  // the key-value store's file; empty: the user's data folder
+    std::string assets;     // asset root; empty: the project's assets/
+    double frameSeconds =
+        kFrameSeconds;       // one frame of the clock (a video records at its own rate)
     bool keepEvents = true;  // record events for events(); off when only listeners need them
 };
 
 class Session {
-public:
+  public:
     explicit Session(const SessionOptions& options = {});
     ~Session();
     Session(const Session&) = delete;
@@ -81,7 +82,7 @@ public:
     using FrameObserver = std::function<void()>;
     void setFrameObserver(FrameObserver observer) { observer_ = std::move(observer); }
 
-private:
+  private:
     SessionOptions options_;
     std::unique_ptr<eng::EventRecorder> recorder_;
     FrameCapture capture_;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/screen_registry.h"
 #include "app/talvorinda.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/event_log.h"
@@ -20,7 +21,6 @@
 #include "hosts/desktop/video/mp4_writer.h"
 #include "hosts/desktop/video/pending_file.h"
 #include "screens/frame/story_page.h"
-#include "app/screen_registry.h"
 
 namespace talvorinda::video {
 
