@@ -28,6 +28,7 @@ for extra in "$@"; do
             python3
             sox lame                  # the tests make their MP3 fixtures with these
             clang libclang-rt-dev     # the fuzz harnesses: clang's libFuzzer and sanitizers (tools/fuzz.sh)
+            clang-format              # the format check (tools/check-format.sh)
           ) ;;
     art) packages+=(librsvg2-bin fonts-sil-andika) ;;
     voices) packages+=(festival festvox-us-slt-hts espeak-ng sox libsox-fmt-mp3 lame python3) ;;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in the normal build, once with AddressSanitizer and
+# Checks the format, then builds everything and runs every test: once in the normal build, once with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the JVM host test runs only in the normal build: the JVM and ASan do
 # not share a process well). Then each fuzz harness for 30 s (tools/fuzz.sh runs them longer), and
 # the same book cross-built for arm64, the phone's processor, checked under qemu against the x86-64
@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh test
 jobs=${TALVORINDA_JOBS:-$(nproc)}
+
+# Every C++ file follows .clang-format (cmake --build build --target format puts them right).
+tools/check-format.sh
 
 # Tests and benchmarks on by name: tools/read-book.sh may have set this folder up without them.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORINDA_TESTS=ON -DTALVORINDA_BENCH=ON >/dev/null
