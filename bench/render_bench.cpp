@@ -576,22 +576,14 @@ int main(int argc, char** argv) {
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("page build", BM_PageBuild)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("page turns", BM_Turns)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("first title frame", BM_FirstTitleFrame)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("pages peak memory", BM_PagesPeakMemory)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
+    // Runs that measure themselves once, each on its own clock.
+    auto once = [](const char* name, void (*run)(benchmark::State&), benchmark::TimeUnit unit) {
+        benchmark::RegisterBenchmark(name, run)->Iterations(1)->UseManualTime()->Unit(unit);
+    };
+    once("page build", BM_PageBuild, benchmark::kMillisecond);
+    once("page turns", BM_Turns, benchmark::kSecond);
+    once("first title frame", BM_FirstTitleFrame, benchmark::kMillisecond);
+    once("pages peak memory", BM_PagesPeakMemory, benchmark::kSecond);
     benchmark::RunSpecifiedBenchmarks();
     printSummary();
     peer().close();

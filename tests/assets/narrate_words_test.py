@@ -11,9 +11,9 @@ import sys
 
 
 def load(tool):
-    spec = importlib.util.spec_from_file_location("narrate", tool)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("narrate", tool)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -4,23 +4,13 @@
 # and the player's CPU time over that stretch stays near nothing. Frames are counted from the
 # event log's frame.presented lines, on the book's clock.
 set -eu
+. "$(dirname "$0")/player_support.sh"
 player=$1
-if [ -z "${DISPLAY:-}" ]; then
-    command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "SKIP: no xvfb-run or xdotool"; exit 77; }
-    exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$@"
-fi
+need_display "$0" "$@"
 dir=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; grep -v '^ALSA' "$dir/err" >&2 || true; exit 1; }
-await() {
-    for _ in $(seq 150); do
-        grep -q "$1" "$dir/events" 2>/dev/null && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the player died waiting for $1"
-        sleep 0.1
-    done
-    fail "no event matching $1"
-}
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 
 cd "$dir"

@@ -5,6 +5,7 @@
 # overwrite each other, the outside link and the interstitial show what a phone would do, and it
 # quits cleanly with no sound library chatter. Without a display it says so in one line and fails.
 set -eu
+. "$(dirname "$0")/player_support.sh"
 player=$1
 dir=$(mktemp -d)
 pid=
@@ -23,20 +24,8 @@ for display in "" ":9999"; do
     grep -q "no display" "$dir/nodisplay" || fail "unclear message: $(cat "$dir/nodisplay")"
 done
 
-if [ -z "${DISPLAY:-}" ]; then
-    command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "SKIP: no xvfb-run or xdotool"; exit 77; }
-    exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$@"
-fi
+need_display "$0" "$@"
 
-# Waits up to 15 s for an event log line matching $1.
-await() {
-    for _ in $(seq 150); do
-        grep -q "$1" "$dir/events" 2>/dev/null && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the player died waiting for $1"
-        sleep 0.1
-    done
-    fail "no event matching $1"
-}
 
 # The book's size letterboxed into the window as X really has it.
 expected_box() {
