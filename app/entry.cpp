@@ -23,16 +23,33 @@
 
 namespace {
 
+// The store's folder under the user's data folder, unless the host names the file.
+constexpr const char* kStoreFolder = "talvorinda";
+
+// Where the book's files are until the host says otherwise.
+void useDefaultPaths() {
+    eng::setAssetRoot(TALVORINDA_BOOK_ASSETS);
+    eng::KeyValueStore::instance().setPath(eng::KeyValueStore::defaultPath());
+}
+
 // What the library holds for the life of the process: the application object, made on the first
-// surface and never destroyed, and the host's surface with the renderer.
+// surface and never destroyed, and the host's surface with the renderer. Made by the first entry a
+// host calls, which is when the engine learns what the book needs of it, once: the engine knows
+// nothing of the book.
 struct Library {
+    Library() {
+        eng::setLogName("talvorinda");
+        eng::KeyValueStore::setApplicationFolder(kStoreFolder);
+        // The book's font leaves room for stacked accents, 1.6 em a line; its languages need at
+        // most one accent on a capital and a descender, so lines are kept to 1.3 em.
+        eng::setMaxLineHeight(1.3f);
+        useDefaultPaths();
+    }
     std::unique_ptr<talvorinda::AppDelegate> application;
     eng::HostView view;
     bool presentsOnlyChanges = false;
-    bool redrawNeeded = true;      // the surface's contents are not the current picture
-    bool undrawnChange = false;    // a frame changed while no context was current to draw it
-    bool assetRootChosen = false;  // the host said where the assets are
-    bool storeFileChosen = false;  // and where the store is
+    bool redrawNeeded = true;    // the surface's contents are not the current picture
+    bool undrawnChange = false;  // a frame changed while no context was current to draw it
 };
 
 Library& library() {
@@ -48,21 +65,6 @@ std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
     return eng::Touch{id, {p->x, eng::Director::instance().winSize().height - p->y}};
 }
 
-// The store's folder under the user's data folder, unless the host names the file.
-constexpr const char* kStoreFolder = "talvorinda";
-
-// The engine knows nothing of the book: what the book needs of it is set here, once.
-void configureEngine() {
-    eng::setLogName("talvorinda");
-    // The book's font leaves room for stacked accents, 1.6 em a line; its languages need at most
-    // one accent on a capital and a descender, so lines are kept to 1.3 em.
-    eng::setMaxLineHeight(1.3f);
-    if (!library().assetRootChosen) eng::setAssetRoot(TALVORINDA_BOOK_ASSETS);
-    eng::KeyValueStore::setApplicationFolder(kStoreFolder);
-    if (!library().storeFileChosen)
-        eng::KeyValueStore::instance().setPath(eng::KeyValueStore::defaultPath());
-}
-
 void draw() {
     Library& lib = library();
     if (lib.redrawNeeded) lib.view.redrawWholeNext();
@@ -75,14 +77,12 @@ void draw() {
 extern "C" {
 
 void talvorinda_set_asset_root(const char* folder) {
-    eng::setLogName("talvorinda");
-    library().assetRootChosen = true;
+    library();  // the book's defaults first, so this one wins
     eng::setAssetRoot(folder && *folder ? folder : TALVORINDA_BOOK_ASSETS);
 }
 
 void talvorinda_set_store_file(const char* file) {
-    library().storeFileChosen = true;
-    eng::KeyValueStore::setApplicationFolder(kStoreFolder);
+    library();  // the book's defaults first, so this one wins
     eng::KeyValueStore::instance().setPath(file && *file ? std::string(file)
                                                          : eng::KeyValueStore::defaultPath());
 }
@@ -92,7 +92,6 @@ void talvorinda_surface_created(int width, int height) {
     Library& lib = library();
     lib.redrawNeeded = true;
     if (!director.hasView()) {
-        configureEngine();
         eng::GLView::shared().setFrameSize(static_cast<float>(width), static_cast<float>(height));
         lib.view.setWindowSize(width, height);
         lib.view.surfaceCreated(width, height);
@@ -190,8 +189,7 @@ void resetProcess() {
     lib.application.reset();
     lib.view.reset();
     lib.presentsOnlyChanges = false;
-    lib.assetRootChosen = false;
-    lib.storeFileChosen = false;
+    useDefaultPaths();
     lib.redrawNeeded = true;
     lib.undrawnChange = false;
     eng::TextureCache::instance().clear();
