@@ -6,8 +6,12 @@
 #   TALVORINDA_BUILD=DIR   the build folder (default build; one already set up keeps its settings)
 #   TALVORINDA_PAGES=DIR   where the headless pictures go (default out/pages)
 set -euo pipefail
+# The player runs where the reader started it: F12's shots and relative paths in the options land there.
+start=$(pwd)
 cd "$(dirname "$0")/.."
+repo=$(pwd)
 build=${TALVORINDA_BUILD:-build}
+case "$build" in /*) ;; *) build="$repo/$build" ;; esac
 pages=${TALVORINDA_PAGES:-out/pages}
 tools/setup.sh
 # A new folder builds no tests, so reading needs no test tools; tools/test.sh turns them on.
@@ -20,7 +24,7 @@ cmake --build "$build" -j "$(nproc)" --target talvorinda-run talvorinda_player
 status=1
 if [ -x "$build/bin/talvorinda" ]; then
   status=0
-  "$build/bin/talvorinda" "$@" || status=$?
+  (cd "$start" && "$build/bin/talvorinda" "$@") || status=$?
 fi
 [ "$status" = 1 ] || exit "$status"
 echo "No window here: rendering every screen headless instead."

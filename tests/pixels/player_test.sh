@@ -62,6 +62,10 @@ sleep 0.5
 xdotool key --window "$win" F12
 await_shots 1
 first=$(ls talvorinda-*.png)
+# The line names the whole path, so a reader knows where to look.
+named() { grep -q "^screenshot: $(pwd -P)/$first\$" "$dir/out"; }
+for _ in $(seq 50); do named && break; sleep 0.1; done
+named || fail "the screenshot line does not name the whole path: $(cat "$dir/out")"
 [ "$(png_size "$first")" = 640x400 ] || fail "the letterboxed book is $(png_size "$first"), not 640x400"
 # Full screen; without a window manager (as under xvfb-run) the window keeps its size while SDL
 # believes it changed. Three shots within a second or so: at least two share a second.

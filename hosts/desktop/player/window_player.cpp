@@ -52,16 +52,18 @@ void sendTouch(int phase, int id, float x, float y) {
 }
 
 // A name in the current folder that no earlier screenshot has: the time to the second, and a
-// number after it for a second shot within the same second.
+// number after it for a second shot within the same second. Whole, so the line that names it tells
+// the reader where to look.
 std::string freshScreenshotName() {
     char stamp[64];
     std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "talvorinda-%Y%m%d-%H%M%S", std::localtime(&now));
-    std::string name = std::string(stamp) + ".png";
     std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    std::filesystem::path name = folder / (std::string(stamp) + ".png");
     for (int n = 2; std::filesystem::exists(name, error); ++n)
-        name = std::string(stamp) + "-" + std::to_string(n) + ".png";
-    return name;
+        name = folder / (std::string(stamp) + "-" + std::to_string(n) + ".png");
+    return name.string();
 }
 
 }  // namespace
