@@ -54,13 +54,23 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
-echo "setup.sh: installing ${missing[*]}"
 sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    # Nothing here can install for a plain user: say what root must run instead of failing on sudo.
+    echo "setup.sh: these packages are missing: ${missing[*]}" >&2
+    echo "setup.sh: as root, run: $0${*:+ $*}   (or: apt-get install ${missing[*]})" >&2
+    exit 1
+  fi
+  sudo_cmd=(sudo)
+fi
+echo "setup.sh: installing ${missing[*]}"
 # Packages for another processor come through dpkg's multiarch, once that architecture is known.
 if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   "${sudo_cmd[@]}" dpkg --add-architecture arm64
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Another install holding apt's lock (an update running at boot) is waited for, not failed on.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+"${sudo_cmd[@]}" apt-get "${wait_lock[@]}" update -qq
+"${sudo_cmd[@]}" apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
