@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the format, then builds everything and runs every test: once in the normal build, once with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the JVM host test runs only in the normal build: the JVM and ASan do
-# not share a process well). Then each fuzz harness for 30 s (tools/fuzz.sh runs them longer), and
+# not share a process well). Then the threaded tests under ThreadSanitizer, each fuzz harness for 30 s (tools/fuzz.sh runs them longer), and
 # the same book cross-built for arm64, the phone's processor, checked under qemu against the x86-64
 # build (tools/arm64-check.sh).
 set -euo pipefail
@@ -22,6 +22,9 @@ cmake --build build-asan -j "$jobs"
 # Mesa's software renderer keeps a few allocations for the life of the process.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" --timeout 900 -LE host)
+
+# The tests whose work crosses threads, under ThreadSanitizer (clang).
+tools/tsan.sh
 
 # The asset fault table ran above in the sanitizer build (sampled); only the harnesses here.
 tools/fuzz.sh --no-faults 30

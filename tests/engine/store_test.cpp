@@ -252,7 +252,8 @@ TEST_F(StoreTest, ValuesThatAreNotInt32AreIgnoredOneLineEachAndKeptOnFlush) {
     };
     writeText(file_, file.dump());
     KeyValueStore store(file_.string());
-    for (const auto& [key, value] : file.items()) {
+    for (const auto& item : file.items()) {
+        const std::string& key = item.key();
         if (key == "good") continue;
         EXPECT_EQ(store.getInt(key, -9), -9) << key;
         const auto named = std::count_if(logs_.begin(), logs_.end(), [&](const std::string& line) {
