@@ -25,7 +25,7 @@ std::string readBytes(const fs::path& file) {
 }
 
 struct Played {
-    long long frames = 0;  // output frames
+    long long frames = 0;  // at the file's rate
     std::optional<std::string> fault;
 };
 
@@ -35,9 +35,9 @@ Played playToTheEnd(const fs::path& file) {
     EXPECT_TRUE(stream) << file << ": " << problem;
     Played played;
     if (!stream) return played;
-    std::vector<float> out(2 * 1024);
+    std::vector<float> out(static_cast<std::size_t>(stream->channels()) * 1024);
     while (!stream->ended())
-        played.frames += static_cast<long long>(stream->mixInto(out.data(), 1024));
+        played.frames += static_cast<long long>(stream->read(out.data(), 1024));
     played.fault = stream->fault();
     return played;
 }
@@ -75,9 +75,9 @@ TEST_F(Mp3LengthTest, WholeFilePlaysWithoutFaultAndKeepsItsAudio) {
     const Played b = playToTheEnd(kFixtures / "headed.mp3");
     EXPECT_FALSE(a.fault) << *a.fault;
     EXPECT_FALSE(b.fault) << *b.fault;
-    // 529 source samples of decoder delay at most, at 22.05 kHz: 1058 output frames.
-    EXPECT_NEAR(static_cast<double>(b.frames), static_cast<double>(a.frames), 1058.0 + 2);
-    EXPECT_GT(b.frames, 44100 * 29 / 10);
+    // 529 samples of decoder delay at most.
+    EXPECT_NEAR(static_cast<double>(b.frames), static_cast<double>(a.frames), 529.0 + 1);
+    EXPECT_GT(b.frames, 22050 * 29 / 10);
 }
 
 TEST_F(Mp3LengthTest, CutShortReportsPlayedAndDeclaredFrames) {
