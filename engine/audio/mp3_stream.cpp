@@ -7,8 +7,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/audio/resampler.h"
-
 namespace eng {
 
 namespace {
@@ -143,8 +141,6 @@ std::unique_ptr<Mp3Stream> Mp3Stream::open(const std::string& file, std::string&
     std::unique_ptr<Mp3Stream> stream(new Mp3Stream(decoder.release(), file));
     stream->rate_ = static_cast<int>(rate);
     stream->channels_ = channels;
-    stream->decodingRate_ = rate;
-    stream->decodingChannels_ = channels;
     if (!stream->startDecoding(declaredFrameCount(file), problem)) return nullptr;
     return stream;
 }
@@ -176,57 +172,15 @@ bool Mp3Stream::startDecoding(std::optional<long long> headerFrames, std::string
     return true;
 }
 
-// Appends one decoded frame's samples in the stream's format: channels mapped (a mono file's
-// sample to both sides, or the two sides' mean), and converted to rate_ when the decoder's differs.
-void Mp3Stream::take(const short* samples, std::size_t frames) {
-    staging_.clear();
-    for (std::size_t i = 0; i < frames; ++i) {
-        const float left = samples[i * static_cast<std::size_t>(decodingChannels_)] / 32768.0f;
-        const float right = decodingChannels_ == 2 ? samples[i * 2 + 1] / 32768.0f : left;
-        if (channels_ == 2) {
-            staging_.push_back(left);
-            staging_.push_back(right);
-        } else {
-            staging_.push_back((left + right) / 2);
-        }
-    }
-    if (!reformat_) {
-        pending_.insert(pending_.end(), staging_.begin(), staging_.end());
-        return;
-    }
-    const auto ch = static_cast<std::size_t>(channels_);
-    std::size_t at = 0;
-    const bool last = frames == 0;  // the end of the stretch in the other format
-    for (;;) {
-        const std::size_t room = 1024;
-        const std::size_t old = pending_.size();
-        pending_.resize(old + room * ch);
-        const Resampler::Step step = reformat_->process(staging_.data() + at * ch, frames - at,
-                                                        last, pending_.data() + old, room);
-        pending_.resize(old + step.produced * ch);
-        at += step.used;
-        if (step.produced == 0 && (at == frames || step.used == 0 || reformat_->finished())) break;
-    }
+void Mp3Stream::take(const short* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) pending_.push_back(samples[i] / 32768.0f);
 }
 
 void Mp3Stream::formatChanged() {
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat(decoder_, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
-        (channels != 1 && channels != 2)) {
-        fault_ = "unusable format change";
-        sourceDone_ = true;
-        return;
-    }
-    if (reformat_) take(nullptr, 0);  // the tail of the stretch in the old format
-    decodingRate_ = rate;
-    decodingChannels_ = channels;
-    if (rate == rate_) {
-        reformat_.reset();
-        return;
-    }
-    reformat_ = std::make_unique<Resampler>(channels_);
-    reformat_->setRates(static_cast<int>(rate), rate_);
+    foreign_ = mpg123_getformat(decoder_, &rate, &channels, &encoding) != MPG123_OK ||
+               rate != rate_ || channels != channels_;
 }
 
 void Mp3Stream::decodeFrame() {
@@ -240,15 +194,20 @@ void Mp3Stream::decodeFrame() {
         // Where this frame lies in the file: a gap after the previous one was skipped over.
         mpg123_frameinfo info{};
         const long long at = mpg123_framepos(decoder_);
-        if (mpg123_info(decoder_, &info) == MPG123_OK && at >= 0) {
+        const bool placed = mpg123_info(decoder_, &info) == MPG123_OK && at >= 0;
+        if (placed) {
             if (frameEnd_ >= 0 && at > frameEnd_) skippedBytes_ += at - frameEnd_;
             frameEnd_ = at + info.framesize;
         }
-        ++playedFrames_;
-        take(reinterpret_cast<const short*>(audio),
-             bytes / sizeof(short) / static_cast<std::size_t>(decodingChannels_));
+        if (foreign_) {
+            // Past damage the decoder may take bytes that only look like a header for a frame,
+            // often of another format: noise, not the file's sound.
+            if (placed) skippedBytes_ += info.framesize;
+        } else {
+            ++playedFrames_;
+            take(reinterpret_cast<const short*>(audio), bytes / sizeof(short));
+        }
     } else if (code == MPG123_DONE) {
-        if (reformat_) take(nullptr, 0);
         sourceDone_ = true;
         judgeEnding();
     } else {
@@ -274,7 +233,8 @@ void Mp3Stream::judgeEnding() {
         fault_ = reason;
     } else if (skippedBytes_ > 0) {
         std::snprintf(reason, sizeof reason,
-                      "damaged: skipped %lld bytes that are not audio, played %lld frames",
+                      "damaged: skipped %lld bytes that are not the file's audio, played %lld "
+                      "frames",
                       skippedBytes_, playedFrames_);
         fault_ = reason;
     }

@@ -2,9 +2,10 @@
 // own channels (one or two): converting to the rate a host hears is the mixer's one step. `open`
 // checks that the file really holds MPEG audio; `read` then decodes frame by frame as frames are
 // asked for, so nothing is decoded before it is needed. A damaged stretch is skipped: the decoder
-// looks further for the next frame, and the stream plays on. When it ends, `fault` says what was
-// wrong: "truncated: ..." when the file ends inside a frame or short of the frame count its Info
-// frame declares, "damaged: ..." when it played on past bytes that were not audio.
+// looks further for the next frame, and the stream plays on; frames in another format than the
+// first (what the decoder makes of damage that looks like a header) are skipped too. When it ends,
+// `fault` says what was wrong: "truncated: ..." when the file ends inside a frame or short of the
+// frame count its Info frame declares, "damaged: ..." when it skipped bytes on the way.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +18,6 @@ struct mpg123_handle_struct;
 
 namespace eng {
 
-class Resampler;
-
 class Mp3Stream {
   public:
     // Nothing when the file is not decodable MP3; `problem` then says why.
@@ -30,8 +29,7 @@ class Mp3Stream {
     Mp3Stream(const Mp3Stream&) = delete;
     Mp3Stream& operator=(const Mp3Stream&) = delete;
 
-    // The format of every frame `read` gives, that of the file's first audio frame: a rare file
-    // that changes format on the way is converted to it.
+    // The format of every frame `read` gives: that of the file's first audio frame.
     int rate() const { return rate_; }
     int channels() const { return channels_; }
     // Writes up to `frames` frames into `out` (interleaved, `channels()` samples a frame) and
@@ -45,7 +43,7 @@ class Mp3Stream {
     Mp3Stream(mpg123_handle_struct* decoder, std::string file);
     bool startDecoding(std::optional<long long> headerFrames, std::string& problem);
     void decodeFrame();
-    void take(const short* samples, std::size_t frames);
+    void take(const short* samples, std::size_t count);
     void formatChanged();
     void judgeEnding();
 
@@ -53,16 +51,13 @@ class Mp3Stream {
     std::string file_;
     int rate_ = 0;
     int channels_ = 1;
-    long decodingRate_ = 0;  // the format the decoder gives now
-    int decodingChannels_ = 1;
-    std::unique_ptr<Resampler> reformat_;  // only while the decoder's rate is not rate_
-    std::vector<float> pending_;           // decoded, in the stream's format, not yet read
-    std::vector<float> staging_;           // a frame in the stream's channels, before reformat_
-    std::size_t pendingAt_ = 0;            // samples of pending_ already read
-    long long declaredFrames_ = -1;        // MPEG frames the Info frame declares, if it does
-    long long playedFrames_ = 0;           // MPEG frames decoded
-    long long frameEnd_ = -1;              // byte offset just after the last frame decoded
-    long long skippedBytes_ = 0;           // bytes between frames that were not audio
+    bool foreign_ = false;           // the decoder gives another format than the first now
+    std::vector<float> pending_;     // decoded, not yet read
+    std::size_t pendingAt_ = 0;      // samples of pending_ already read
+    long long declaredFrames_ = -1;  // MPEG frames the Info frame declares, if it does
+    long long playedFrames_ = 0;     // MPEG frames decoded
+    long long frameEnd_ = -1;        // byte offset just after the last frame decoded
+    long long skippedBytes_ = 0;     // bytes between frames that were not audio
     bool sourceDone_ = false;
     bool ended_ = false;
     std::optional<std::string> fault_;
