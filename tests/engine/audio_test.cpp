@@ -357,6 +357,36 @@ TEST_F(AudioTest, HostPullPlaysTheMixAtTheHostsRate) {
     }
 }
 
+// A device that changes its rate in the middle of a narration (a headset plugged in): the next
+// pull is at the new rate and pitch, and the narration keeps its length in seconds.
+TEST_F(AudioTest, ANewDeviceRateMidwayKeepsPitchAndLength) {
+    audio().playMusic("fixtures/tone22k_mono.mp3");
+    const double length = AudioEngine::duration("fixtures/tone22k_mono.mp3").value();
+    std::vector<std::int16_t> chunk(2 * 1600), after;
+    double seconds = 0;
+    for (int rate : {48000, 44100}) {
+        for (int i = 0; i < 30 && audio().musicState() == MusicState::Playing; ++i) {
+            ASSERT_EQ(audio().render(chunk.data(), rate / 60, rate), rate / 60);
+            if (rate == 44100)
+                after.insert(after.end(), chunk.begin(), chunk.begin() + rate / 60 * 2);
+            seconds += 1.0 / 60;
+            audio().update(kFrame);
+        }
+    }
+    EXPECT_NEAR(audio().musicPosition(), 1.0, 1e-9);
+    int crossings = 0;  // over the half second after the change
+    for (std::size_t i = 1; i < after.size() / 2; ++i)
+        if (after[(i - 1) * 2] < 0 && after[i * 2] >= 0) ++crossings;
+    EXPECT_NEAR(crossings, 220, 2);
+    while (audio().musicState() == MusicState::Playing && seconds < 3) {
+        audio().render(chunk.data(), 735, 44100);
+        seconds += 735.0 / 44100;
+        audio().update(kFrame);
+    }
+    EXPECT_NEAR(seconds, length, 0.02);
+    EXPECT_TRUE(logs_.empty());
+}
+
 // What the host hears follows the channel calls at once: a pause or a new file is heard in the
 // very next pull, and a host that pauses its output hears silence and holds every sound.
 TEST_F(AudioTest, HostPullFollowsPauseAndReplacementAtOnce) {
