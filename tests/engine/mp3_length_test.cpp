@@ -158,23 +158,29 @@ TEST_F(Mp3LengthTest, ADamagedStretchIsSkippedAndTheRestPlays) {
     }
 }
 
-// Cut inside a frame, a file without an Info frame is truncated, and says so; cut where its last
-// frame ends, or followed by a tag, it is whole.
+// Cut inside a frame, a file without an Info frame is truncated, and says so; whole, it is whole,
+// also behind an ID3v2 tag and before an ID3v1 one.
 TEST_F(Mp3LengthTest, WithoutInfoFrameOnlyAFileEndingInsideAFrameIsTruncated) {
     const std::string bytes = readBytes(kFixtures / "quiet_start.mp3");
-    for (const std::size_t size : {bytes.size() - 1, bytes.size() - 100, bytes.size() / 2}) {
-        SCOPED_TRACE(size);
-        const Played played = playToTheEnd(cut(bytes, size));
-        ASSERT_TRUE(played.fault);
-        EXPECT_EQ(played.fault->rfind("truncated: ", 0), 0u) << *played.fault;
+    std::string id3v2 = std::string("ID3\x03\0\0\0\0\x02\0", 10) + std::string(256, '\0');
+    std::string id3v1(128, '\0');
+    id3v1.replace(0, 8, "TAGtitle");
+    const fs::path file = scratch_ / "tagged.mp3";
+    for (const std::string& front : {std::string(), id3v2}) {
+        SCOPED_TRACE(front.size());
+        for (const std::size_t size : {bytes.size() - 1, bytes.size() - 100, bytes.size() / 2}) {
+            SCOPED_TRACE(size);
+            std::ofstream(file, std::ios::binary | std::ios::trunc)
+                << front << bytes.substr(0, size);
+            const Played played = playToTheEnd(file);
+            ASSERT_TRUE(played.fault);
+            EXPECT_EQ(played.fault->rfind("truncated: ", 0), 0u) << *played.fault;
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << front << bytes << id3v1;
+        const Played played = playToTheEnd(file);
+        EXPECT_FALSE(played.fault) << *played.fault;
+        EXPECT_NEAR(static_cast<double>(played.frames) / 22050, 10.0, 0.1);
     }
-    const fs::path tagged = scratch_ / "tagged.mp3";
-    std::string tag(128, '\0');
-    tag.replace(0, 8, "TAGtitle");
-    std::ofstream(tagged, std::ios::binary) << bytes << tag;
-    const Played played = playToTheEnd(tagged);
-    EXPECT_FALSE(played.fault) << *played.fault;
-    EXPECT_NEAR(static_cast<double>(played.frames) / 22050, 10.0, 0.1);
 }
 
 TEST(BookNarration, EveryFileDeclaresItsLengthAndPlaysAllOfIt) {
