@@ -12,11 +12,12 @@ constexpr std::size_t kDecodeChunkFrames = 1024;
 Mixer::Voice::Voice(std::string p, std::unique_ptr<Mp3Stream> s)
     : path(std::move(p)),
       stream(std::move(s)),
-      ring(static_cast<std::size_t>(stream->rate() * kAheadSeconds), stream->channels()),
+      rate(stream->rate()),
+      ring(static_cast<std::size_t>(rate * kAheadSeconds), stream->channels()),
       resampler(stream->channels()) {}
 
-std::size_t Mixer::Voice::pull(float* out, std::size_t frames, int rate, float* scratch) {
-    resampler.setRates(stream->rate(), rate);
+std::size_t Mixer::Voice::pull(float* out, std::size_t frames, int pullRate, float* scratch) {
+    resampler.setRates(rate, pullRate);
     const auto ch = static_cast<std::size_t>(ring.channels());
     std::size_t produced = 0;
     while (produced < frames && !resampler.finished()) {

@@ -6,7 +6,7 @@
 // so it never waits for a decoder. Each voice's converter is made with the voice and from then on
 // used only by the puller, under the mixer's lock: a new pull rate is a new ratio, taken at once.
 // Both sides hold the lock only briefly. Voices are destroyed, and faults reported, on the
-// drawing thread only. The mixer opens no device and decodes nothing itself.
+// drawing thread only. The mixer opens no device.
 #pragma once
 
 #include <atomic>
@@ -60,11 +60,12 @@ class Mixer {
     static constexpr std::size_t kPullChunkFrames = 1024;
     struct Voice {
         Voice(std::string path, std::unique_ptr<Mp3Stream> stream);
-        // The puller: adds up to `frames` frames at `rate` into `out` (stereo), converted through
-        // `scratch` (kPullChunkFrames frames in the voice's channels); returns how many.
-        std::size_t pull(float* out, std::size_t frames, int rate, float* scratch);
+        // The puller: adds up to `frames` frames at `pullRate` into `out` (stereo), converted
+        // through `scratch` (kPullChunkFrames frames in the voice's channels); returns how many.
+        std::size_t pull(float* out, std::size_t frames, int pullRate, float* scratch);
         std::string path;
         std::unique_ptr<Mp3Stream> stream;  // used by the drawing thread only
+        const int rate;                     // the file's
         PcmRing ring;                       // at the file's rate, with its channels
         Resampler resampler;                // used by the puller only
         std::atomic<bool> decoded{false};   // the decoder has given all it has
