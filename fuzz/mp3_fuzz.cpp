@@ -9,13 +9,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = fuzzing::writeInput("sound.mp3", data, size);
     std::string problem;
     if (auto stream = eng::Mp3Stream::open(file, problem)) {
-        std::vector<float> out(2 * 1024);
+        std::vector<float> out(static_cast<std::size_t>(stream->channels()) * 1024);
         // Whatever the file claims, its bytes bound what it decodes to; this bounds a runaway loop.
         for (int chunk = 0; !stream->ended(); ++chunk) {
             if (chunk > 1'000'000) fuzzing::fuzzFail("the stream never ends");
-            // mixInto adds to what is there, as voices do in the mixer.
             std::fill(out.begin(), out.end(), 0.0f);
-            stream->mixInto(out.data(), 1024);
+            stream->read(out.data(), 1024);
             for (float sample : out)
                 if (!(sample >= -1.0f && sample <= 1.0f))
                     fuzzing::fuzzFail("a sample out of range");

@@ -22,7 +22,7 @@ for program in aarch64-linux-gnu-g++ qemu-aarch64; do
   command -v "$program" >/dev/null || missing+=("$program")
 done
 arm64_lib=/usr/lib/aarch64-linux-gnu
-for module in libpng freetype2 libmpg123 egl glesv2 sdl2; do
+for module in libpng freetype2 libmpg123 samplerate egl glesv2 sdl2; do
   PKG_CONFIG_LIBDIR=$arm64_lib/pkgconfig:/usr/share/pkgconfig pkg-config --exists "$module" 2>/dev/null \
     || missing+=("$module (arm64)")
 done

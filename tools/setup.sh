@@ -12,7 +12,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libasound2-dev      # the player quiets ALSA's own messages
-  libfreetype-dev libpng-dev libmpg123-dev nlohmann-json3-dev
+  libfreetype-dev libpng-dev libmpg123-dev libsamplerate0-dev nlohmann-json3-dev
   android-libnativehelper-dev   # jni.h without a JDK
   # the runner's --video; the runner is built for reading too (it renders the pages when no window opens)
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
@@ -34,7 +34,7 @@ for extra in "$@"; do
     voices) packages+=(festival festvox-us-slt-hts espeak-ng sox libsox-fmt-mp3 lame python3) ;;
     # Mesa's arm64 drivers let the cross-built runner draw under qemu as the x86-64 one does.
     arm64) packages+=(g++-aarch64-linux-gnu qemu-user
-                      libpng-dev:arm64 libfreetype-dev:arm64 libmpg123-dev:arm64
+                      libpng-dev:arm64 libfreetype-dev:arm64 libmpg123-dev:arm64 libsamplerate0-dev:arm64
                       libegl-dev:arm64 libgles-dev:arm64 libegl-mesa0:arm64 libgl1-mesa-dri:arm64
                       libgtest-dev:arm64 libsdl2-dev:arm64 libasound2-dev:arm64
                       libavformat-dev:arm64 libavcodec-dev:arm64 libswscale-dev:arm64

@@ -16,6 +16,7 @@ namespace eng {
 namespace {
 
 constexpr std::size_t kSimulatedChunkFrames = 1024;
+constexpr int kSimulatedRate = 44100;  // what simulated time mixes at, as a device would
 constexpr int kLowestHostRate = 8000;
 constexpr int kHighestHostRate = 192000;
 
@@ -148,14 +149,14 @@ void AudioEngine::resumeOutput() { outputPaused_ = false; }
 
 void AudioEngine::simulate(double seconds) {
     if (outputPaused_ || !std::isfinite(seconds) || seconds <= 0) return;
-    owedFrames_ += seconds * kOutputRate;
+    owedFrames_ += seconds * kSimulatedRate;
     double whole = std::floor(owedFrames_);
     owedFrames_ -= whole;
     auto remaining = static_cast<std::size_t>(whole);
     while (remaining > 0) {
         std::size_t frames = std::min(remaining, kSimulatedChunkFrames);
         mixer_->decodeAhead();
-        mixer_->mix(scratch_.data(), frames);
+        mixer_->mix(scratch_.data(), frames, kSimulatedRate);
         remaining -= frames;
     }
 }

@@ -1,5 +1,5 @@
 // The pulling side of the mixer for a host's audio device: 16-bit interleaved stereo at whatever
-// rate the device runs, converted from the mixer's 44100 Hz by linear interpolation. Called on the
+// rate the device runs, which the mixer converts each sound to from its file's rate. Called on the
 // host's audio thread; it never decodes and never allocates after construction.
 #pragma once
 
@@ -18,15 +18,8 @@ class HostOutput {
     void render(std::int16_t* out, std::size_t frames, int sampleRate, bool silent);
 
   private:
-    void refill();
-    float sample(long frame, int channel) const;
-
     Mixer& mixer_;
-    std::vector<float> block_;  // mixed frames at the mixer's rate
-    std::size_t blockFrames_ = 0;
-    double position_ = 0;         // where the next output frame falls in block_, in frames
-    float previous_[2] = {0, 0};  // the frame before block_[0]
-    int rate_ = 0;
+    std::vector<float> block_;  // mixed frames at the device's rate
 };
 
 }  // namespace eng

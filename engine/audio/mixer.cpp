@@ -10,9 +10,39 @@ constexpr std::size_t kDecodeChunkFrames = 1024;
 }
 
 Mixer::Voice::Voice(std::string p, std::unique_ptr<Mp3Stream> s)
-    : path(std::move(p)), stream(std::move(s)) {}
+    : path(std::move(p)),
+      stream(std::move(s)),
+      rate(stream->rate()),
+      ring(static_cast<std::size_t>(rate * kAheadSeconds), stream->channels()),
+      resampler(stream->channels()) {}
 
-Mixer::Mixer() : scratch_(kDecodeChunkFrames * kOutputChannels) {}
+std::size_t Mixer::Voice::pull(float* out, std::size_t frames, int pullRate, float* scratch) {
+    resampler.setRates(rate, pullRate);
+    const auto ch = static_cast<std::size_t>(ring.channels());
+    std::size_t produced = 0;
+    while (produced < frames && !resampler.finished()) {
+        // `decoded` first: once it is seen, the ring holds all there will be.
+        const bool allDecoded = decoded.load(std::memory_order_acquire);
+        std::size_t in = 0;
+        const float* from = ring.readable(in);
+        const Resampler::Step step =
+            resampler.process(from, in, allDecoded && in == 0, scratch,
+                              std::min(frames - produced, kPullChunkFrames));
+        ring.consume(step.used);
+        for (std::size_t i = 0; i < step.produced; ++i) {
+            const float left = scratch[i * ch], right = scratch[i * ch + ch - 1];
+            out[(produced + i) * 2] += left;
+            out[(produced + i) * 2 + 1] += right;
+        }
+        produced += step.produced;
+        if (step.produced == 0 && step.used == 0) break;  // the decoder is behind
+    }
+    return produced;
+}
+
+Mixer::Mixer()
+    : scratch_(kDecodeChunkFrames * kOutputChannels),
+      pullScratch_(kPullChunkFrames * kOutputChannels) {}
 Mixer::~Mixer() = default;
 
 void Mixer::decodeInto(Voice& voice) {
@@ -20,9 +50,7 @@ void Mixer::decodeInto(Voice& voice) {
     std::size_t room = voice.ring.space();
     while (room > 0) {
         std::size_t ask = std::min(room, kDecodeChunkFrames);
-        std::fill(scratch_.begin(),
-                  scratch_.begin() + static_cast<std::ptrdiff_t>(ask * kOutputChannels), 0.0f);
-        std::size_t got = voice.stream->mixInto(scratch_.data(), ask);
+        std::size_t got = voice.stream->read(scratch_.data(), ask);
         voice.ring.write(scratch_.data(), got);
         room -= got;
         if (got < ask) {
@@ -50,6 +78,7 @@ void Mixer::startMusic(const std::string& path, std::unique_ptr<Mp3Stream> strea
         previous = std::exchange(music_, next);
         musicState_ = next ? MusicState::Playing : MusicState::Stopped;
         musicFrames_ = 0;
+        musicSecondsBefore_ = 0;
     }
     // `previous` is destroyed here, outside the lock, on this thread.
 }
@@ -68,7 +97,8 @@ MusicState Mixer::musicState() const {
 
 double Mixer::musicPosition() const {
     std::lock_guard lock(mutex_);
-    return static_cast<double>(musicFrames_) / kOutputRate;
+    return musicSecondsBefore_ +
+           (musicRate_ > 0 ? static_cast<double>(musicFrames_) / musicRate_ : 0.0);
 }
 
 void Mixer::addEffect(const std::string& path, std::unique_ptr<Mp3Stream> stream) {
@@ -114,23 +144,27 @@ void Mixer::decodeAhead() {
     for (auto& effect : effects) decodeInto(*effect);
 }
 
-void Mixer::mix(float* out, std::size_t frames) {
+void Mixer::mix(float* out, std::size_t frames, int rate) {
     std::fill(out, out + frames * kOutputChannels, 0.0f);
-    auto drained = [](Voice& voice) {
-        return voice.decoded.load(std::memory_order_acquire) && voice.ring.available() == 0;
-    };
     std::lock_guard lock(mutex_);
     if (musicState_ == MusicState::Playing && music_) {
-        musicFrames_ += static_cast<long long>(music_->ring.mixInto(out, frames));
-        if (drained(*music_)) {
+        if (rate != musicRate_) {
+            if (musicRate_ > 0)
+                musicSecondsBefore_ += static_cast<double>(musicFrames_) / musicRate_;
+            musicFrames_ = 0;
+            musicRate_ = rate;
+        }
+        musicFrames_ +=
+            static_cast<long long>(music_->pull(out, frames, rate, pullScratch_.data()));
+        if (music_->resampler.finished()) {
             music_->ended = true;
             musicState_ = MusicState::Ended;
         }
     }
     for (auto& effect : effects_) {
         if (effect->ended) continue;
-        effect->ring.mixInto(out, frames);
-        if (drained(*effect)) effect->ended = true;
+        effect->pull(out, frames, rate, pullScratch_.data());
+        if (effect->resampler.finished()) effect->ended = true;
     }
     for (std::size_t i = 0; i < frames * kOutputChannels; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);

@@ -1,9 +1,12 @@
 // The sounds playing now: one music voice and any number of effect voices, summed into output
 // frames. Two sides use it. The drawing thread starts and stops sounds and, each frame, decodes
-// ahead into every voice's ring (`decodeAhead`); the side that pulls the output (`mix`: the host's
-// audio thread, or the drawing thread itself on simulated time) only adds up what the rings hold,
-// so it never waits for a decoder. Both hold the mixer's lock only briefly. Voices are destroyed,
-// and faults reported, on the drawing thread only.
+// ahead into every voice's ring at the file's own rate (`decodeAhead`); the side that pulls the
+// output (`mix`: the host's audio thread, or the drawing thread itself on simulated time) converts
+// what the rings hold to the rate it pulls at, in one band-limited step per voice, and adds it up,
+// so it never waits for a decoder. Each voice's converter is made with the voice and from then on
+// used only by the puller, under the mixer's lock: a new pull rate is a new ratio, taken at once.
+// Both sides hold the lock only briefly. Voices are destroyed, and faults reported, on the
+// drawing thread only. The mixer opens no device.
 #pragma once
 
 #include <atomic>
@@ -16,8 +19,11 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/mp3_stream.h"
 #include "engine/audio/pcm_ring.h"
+#include "engine/audio/resampler.h"
 
 namespace eng {
+
+inline constexpr int kOutputChannels = 2;  // the mix is stereo, whatever the files are
 
 class Mixer {
   public:
@@ -27,7 +33,7 @@ class Mixer {
     };
     // How much is decoded ahead of what was pulled: enough to ride out a slow frame (a page build,
     // the first frame of a turn) without the host hearing a gap, short enough to stay small.
-    static constexpr std::size_t kAheadFrames = kOutputRate / 2;
+    static constexpr double kAheadSeconds = 0.5;
 
     Mixer();
     ~Mixer();
@@ -46,19 +52,25 @@ class Mixer {
     double musicPosition() const;  // seconds pulled of the current music
     int effectsPlaying() const;
 
-    // The pulling side: overwrites `frames` interleaved stereo frames of `out` with the mix,
-    // clipped to [-1, 1]. Never decodes, never allocates.
-    void mix(float* out, std::size_t frames);
+    // The pulling side: overwrites `frames` interleaved stereo frames of `out` with the mix at
+    // `rate` Hz, clipped to [-1, 1]. Never decodes, never allocates.
+    void mix(float* out, std::size_t frames, int rate);
 
   private:
+    static constexpr std::size_t kPullChunkFrames = 1024;
     struct Voice {
         Voice(std::string path, std::unique_ptr<Mp3Stream> stream);
+        // The puller: adds up to `frames` frames at `pullRate` into `out` (stereo), converted
+        // through `scratch` (kPullChunkFrames frames in the voice's channels); returns how many.
+        std::size_t pull(float* out, std::size_t frames, int pullRate, float* scratch);
         std::string path;
         std::unique_ptr<Mp3Stream> stream;  // used by the drawing thread only
-        PcmRing ring{kAheadFrames};
-        std::atomic<bool> decoded{false};  // the decoder has given all it has
-        bool ended = false;                // the ring ran dry after that (under the lock)
-        bool reported = false;             // its fault, if any, was taken (drawing thread)
+        const int rate;                     // the file's
+        PcmRing ring;                       // at the file's rate, with its channels
+        Resampler resampler;                // used by the puller only
+        std::atomic<bool> decoded{false};   // the decoder has given all it has
+        bool ended = false;                 // all of it was pulled (under the lock)
+        bool reported = false;              // its fault, if any, was taken (drawing thread)
     };
     void decodeInto(Voice& voice);
     void noteFault(Voice& voice);
@@ -66,10 +78,13 @@ class Mixer {
     mutable std::mutex mutex_;
     std::shared_ptr<Voice> music_;
     MusicState musicState_ = MusicState::Stopped;
-    long long musicFrames_ = 0;
+    long long musicFrames_ = 0;  // pulled at musicRate_
+    int musicRate_ = 0;
+    double musicSecondsBefore_ = 0;  // pulled at earlier rates
     std::vector<std::shared_ptr<Voice>> effects_;
-    std::vector<Fault> faults_;   // drawing thread only
-    std::vector<float> scratch_;  // drawing thread's decoding buffer
+    std::vector<Fault> faults_;       // drawing thread only
+    std::vector<float> scratch_;      // drawing thread's decoding buffer
+    std::vector<float> pullScratch_;  // the puller's conversion buffer (under the lock)
 };
 
 }  // namespace eng

@@ -2,7 +2,7 @@
 
 #include <mpg123.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -11,10 +11,10 @@ namespace eng {
 
 namespace {
 
-// A stream that stops this far short of its declared length was cut off, not just imprecisely
-// labelled (lengths estimated from a header are off by a few frames at most).
-constexpr double kTruncatedBelow = 0.9;
-constexpr std::size_t kChunkSamples = 4608;  // four MPEG-1 layer III frames of stereo
+// How far the decoder looks for the next frame past bytes that are not one: a damaged stretch of
+// a few seconds of narration (the decoder's own default gives up after 1 KiB, stopping the sound
+// there), yet a bound on what a file of noise costs the drawing thread.
+constexpr long kResyncLimitBytes = 64 * 1024;
 
 // What went wrong, in words for a person reading the log: the decoder's own texts for the common
 // cases ("I am done with this track.", "Read Error") do not say what is wrong with the file.
@@ -37,7 +37,8 @@ std::string decoderError(mpg123_handle* decoder, int code) {
 }
 
 // The frame count of the file's Info (or Xing) frame, the length an encoder declares, or nothing
-// when the file has none: then only the decoder's estimate from the file size is there.
+// when the file has none (the decoder's estimate from the file's size and its first frame is no
+// length: a variable bit rate file that starts quietly has small first frames).
 std::optional<long long> declaredFrameCount(const std::string& file) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (!f) return std::nullopt;
@@ -77,6 +78,7 @@ mpg123_handle* newDecoder() {
     mpg123_handle* decoder = mpg123_new(nullptr, &error);
     if (!decoder) return nullptr;
     mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(decoder, MPG123_RESYNC_LIMIT, kResyncLimitBytes, 0);
     mpg123_format_none(decoder);
     const long* rates = nullptr;
     std::size_t rateCount = 0;
@@ -116,6 +118,19 @@ DecoderHandle openDecoder(const std::string& file, long& rate, int& channels,
     return decoder;
 }
 
+// Whether the bytes at `offset` of `file` begin an MPEG frame's header: what a file cut off inside
+// a frame leaves after its last whole one (a tag at the end, ID3v1's "TAG" or APE's, does not).
+bool frameHeaderAt(const std::string& file, long long offset) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    unsigned char sync[2] = {};
+    std::size_t got = std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0
+                          ? std::fread(sync, 1, sizeof sync, f)
+                          : 0;
+    std::fclose(f);
+    return got >= 1 && sync[0] == 0xff && (got == 1 || (sync[1] & 0xe0) == 0xe0);
+}
+
 }  // namespace
 
 std::unique_ptr<Mp3Stream> Mp3Stream::open(const std::string& file, std::string& problem) {
@@ -123,8 +138,9 @@ std::unique_ptr<Mp3Stream> Mp3Stream::open(const std::string& file, std::string&
     int channels = 0;
     DecoderHandle decoder = openDecoder(file, rate, channels, problem);
     if (!decoder) return nullptr;
-    std::unique_ptr<Mp3Stream> stream(new Mp3Stream(decoder.release()));
-    stream->setSourceFormat(rate, channels);
+    std::unique_ptr<Mp3Stream> stream(new Mp3Stream(decoder.release(), file));
+    stream->rate_ = static_cast<int>(rate);
+    stream->channels_ = channels;
     if (!stream->startDecoding(declaredFrameCount(file), problem)) return nullptr;
     return stream;
 }
@@ -140,100 +156,109 @@ std::optional<double> Mp3Stream::scanDuration(const std::string& file) {
     return static_cast<double>(frames) / static_cast<double>(rate);
 }
 
-Mp3Stream::Mp3Stream(mpg123_handle_struct* decoder) : decoder_(decoder) {}
+Mp3Stream::Mp3Stream(mpg123_handle_struct* decoder, std::string file)
+    : decoder_(decoder), file_(std::move(file)) {}
 
 Mp3Stream::~Mp3Stream() { DecoderCloser{}(decoder_); }
 
-void Mp3Stream::setSourceFormat(long rate, int channels) {
-    sourceRate_ = rate;
-    sourceChannels_ = channels;
-    step_ = static_cast<double>(rate) / kOutputRate;
-}
-
 bool Mp3Stream::startDecoding(std::optional<long long> headerFrames, std::string& problem) {
-    // Before any decoding, the length comes from the Info frame, or else from the file's size.
-    exactLength_ = headerFrames.has_value();
-    const off_t estimated = mpg123_framelength(decoder_);
-    declaredFrames_ = headerFrames.value_or(estimated > 0 ? static_cast<long long>(estimated) : -1);
+    declaredFrames_ = headerFrames.value_or(-1);
     // A file whose header parses but holds no decodable frame is as good as no MP3 at all.
-    decodeChunk();
-    if (source_.empty()) {
+    while (pending_.empty() && !sourceDone_) decodeFrame();
+    if (pending_.empty()) {
         problem = fault_.value_or("no audio frames");
         return false;
     }
     return true;
 }
 
-void Mp3Stream::decodeChunk() {
-    short samples[kChunkSamples];
-    while (!sourceDone_) {
-        std::size_t bytes = 0;
-        int code = mpg123_read(decoder_, samples, sizeof samples, &bytes);
-        std::size_t frames = bytes / sizeof(short) / static_cast<std::size_t>(sourceChannels_);
-        for (std::size_t i = 0; i < frames; ++i) {
-            float left = samples[i * sourceChannels_] / 32768.0f;
-            float right = sourceChannels_ == 2 ? samples[i * 2 + 1] / 32768.0f : left;
-            source_.push_back(left);
-            source_.push_back(right);
+void Mp3Stream::take(const short* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) pending_.push_back(samples[i] / 32768.0f);
+}
+
+void Mp3Stream::formatChanged() {
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    foreign_ = mpg123_getformat(decoder_, &rate, &channels, &encoding) != MPG123_OK ||
+               rate != rate_ || channels != channels_;
+}
+
+void Mp3Stream::decodeFrame() {
+    off_t number = 0;
+    unsigned char* audio = nullptr;
+    std::size_t bytes = 0;
+    const int code = mpg123_decode_frame(decoder_, &number, &audio, &bytes);
+    if (code == MPG123_NEW_FORMAT) {
+        formatChanged();
+    } else if (code == MPG123_OK) {
+        // Where this frame lies in the file: a gap after the previous one was skipped over.
+        mpg123_frameinfo info{};
+        const long long at = mpg123_framepos(decoder_);
+        const bool placed = mpg123_info(decoder_, &info) == MPG123_OK && at >= 0;
+        if (placed) {
+            if (frameEnd_ >= 0 && at > frameEnd_) skippedBytes_ += at - frameEnd_;
+            frameEnd_ = at + info.framesize;
         }
-        decodedFrames_ += static_cast<long long>(frames);
-        if (code == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0, encoding = 0;
-            if (mpg123_getformat(decoder_, &rate, &channels, &encoding) == MPG123_OK && rate > 0 &&
-                (channels == 1 || channels == 2)) {
-                setSourceFormat(rate, channels);
-            } else {
-                fault_ = "unusable format change";
-                sourceDone_ = true;
-            }
-        } else if (code == MPG123_DONE) {
-            sourceDone_ = true;
-            // The count of MPEG frames the decoder went through; the Info frame is not one of them.
-            const off_t played = mpg123_tellframe(decoder_);
-            const bool shortOf = exactLength_ ? played < declaredFrames_
-                                              : played < declaredFrames_ * kTruncatedBelow;
-            if (declaredFrames_ > 0 && played >= 0 && shortOf) {
-                char reason[96];
-                std::snprintf(reason, sizeof reason, "truncated: played %lld of %lld frames",
-                              static_cast<long long>(played), declaredFrames_);
-                fault_ = reason;
-            }
-        } else if (code != MPG123_OK) {
-            fault_ = "decoding failed: " + decoderError(decoder_, code);
-            sourceDone_ = true;
+        if (foreign_) {
+            // Past damage the decoder may take bytes that only look like a header for a frame,
+            // often of another format: noise, not the file's sound.
+            if (placed) skippedBytes_ += info.framesize;
+        } else {
+            ++playedFrames_;
+            take(reinterpret_cast<const short*>(audio), bytes / sizeof(short));
         }
-        if (frames > 0) return;
+    } else if (code == MPG123_DONE) {
+        sourceDone_ = true;
+        judgeEnding();
+    } else {
+        fault_ = "decoding failed: " + decoderError(decoder_, code);
+        sourceDone_ = true;
     }
 }
 
-std::size_t Mp3Stream::mixInto(float* out, std::size_t frames) {
-    std::size_t produced = 0;
-    while (produced < frames) {
-        auto index = static_cast<std::size_t>(position_);
-        std::size_t available = source_.size() / 2;
-        // Interpolating needs the frame after `index` too, unless the source is finished.
-        if (index + 1 >= available && !sourceDone_) {
-            std::size_t consumed = index < available ? index : available;
-            source_.erase(source_.begin(),
-                          source_.begin() + static_cast<std::ptrdiff_t>(consumed * 2));
-            position_ -= static_cast<double>(consumed);
-            decodeChunk();
+// At the end of the file: was it all there? The Info frame's count is exact; without one, only a
+// file that ends inside a frame is known to be cut.
+void Mp3Stream::judgeEnding() {
+    const bool cutInsideFrame = frameEnd_ >= 0 && frameHeaderAt(file_, frameEnd_);
+    const bool shortOfDeclared = declaredFrames_ > 0 && playedFrames_ < declaredFrames_;
+    char reason[128];
+    if (cutInsideFrame || (shortOfDeclared && skippedBytes_ == 0)) {
+        if (declaredFrames_ > 0)
+            std::snprintf(reason, sizeof reason, "truncated: played %lld of %lld frames",
+                          playedFrames_, declaredFrames_);
+        else
+            std::snprintf(reason, sizeof reason,
+                          "truncated: the file ends inside frame %lld, after %lld bytes",
+                          playedFrames_ + 1, frameEnd_);
+        fault_ = reason;
+    } else if (skippedBytes_ > 0) {
+        std::snprintf(reason, sizeof reason,
+                      "damaged: skipped %lld bytes that are not the file's audio, played %lld "
+                      "frames",
+                      skippedBytes_, playedFrames_);
+        fault_ = reason;
+    }
+}
+
+std::size_t Mp3Stream::read(float* out, std::size_t frames) {
+    const auto ch = static_cast<std::size_t>(channels_);
+    std::size_t written = 0;
+    while (written < frames) {
+        if (pendingAt_ == pending_.size()) {
+            pending_.clear();
+            pendingAt_ = 0;
+            if (sourceDone_) break;
+            decodeFrame();
             continue;
         }
-        if (index >= available) break;
-        std::size_t next = index + 1 < available ? index + 1 : index;
-        auto weight = static_cast<float>(position_ - static_cast<double>(index));
-        for (int c = 0; c < 2; ++c) {
-            float a = source_[index * 2 + c];
-            float b = source_[next * 2 + c];
-            out[produced * 2 + c] += a + (b - a) * weight;
-        }
-        ++produced;
-        position_ += step_;
+        const std::size_t n = std::min(frames - written, (pending_.size() - pendingAt_) / ch);
+        std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pendingAt_), n * ch,
+                    out + written * ch);
+        pendingAt_ += n * ch;
+        written += n;
     }
-    if (produced < frames) ended_ = true;
-    return produced;
+    if (written < frames) ended_ = true;
+    return written;
 }
 
 }  // namespace eng

@@ -1,9 +1,11 @@
-// One MP3 file being decoded on demand into the engine's output format (44100 Hz, stereo, float).
-// `open` checks that the file really holds MPEG audio; `mixInto` then decodes chunk by chunk as
-// frames are asked for, converting channels and resampling linearly, so nothing is decoded before
-// it is needed. A stream that ends short of the frame count its Info frame declares reports a
-// fault, "truncated: played N of M frames" (without an Info frame, only when far short of the
-// length estimated from the file's size).
+// One MP3 file being decoded on demand, as float frames at the file's own sample rate and with its
+// own channels (one or two): converting to the rate a host hears is the mixer's one step. `open`
+// checks that the file really holds MPEG audio; `read` then decodes frame by frame as frames are
+// asked for, so nothing is decoded before it is needed. A damaged stretch is skipped: the decoder
+// looks further for the next frame, and the stream plays on; frames in another format than the
+// first (what the decoder makes of damage that looks like a header) are skipped too. When it ends,
+// `fault` says what was wrong: "truncated: ..." when the file ends inside a frame or short of the
+// frame count its Info frame declares, "damaged: ..." when it skipped bytes on the way.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +18,6 @@ struct mpg123_handle_struct;
 
 namespace eng {
 
-inline constexpr int kOutputRate = 44100;
-inline constexpr int kOutputChannels = 2;
-
 class Mp3Stream {
   public:
     // Nothing when the file is not decodable MP3; `problem` then says why.
@@ -30,28 +29,35 @@ class Mp3Stream {
     Mp3Stream(const Mp3Stream&) = delete;
     Mp3Stream& operator=(const Mp3Stream&) = delete;
 
-    // Adds up to `frames` output frames into `out` (interleaved stereo) and returns how many it
-    // added; fewer than asked means the stream has ended.
-    std::size_t mixInto(float* out, std::size_t frames);
+    // The format of every frame `read` gives: that of the file's first audio frame.
+    int rate() const { return rate_; }
+    int channels() const { return channels_; }
+    // Writes up to `frames` frames into `out` (interleaved, `channels()` samples a frame) and
+    // returns how many it wrote; fewer than asked means the stream has ended.
+    std::size_t read(float* out, std::size_t frames);
     bool ended() const { return ended_; }
-    // Once ended: why the audio stopped early (a decoding error, a truncated file), if it did.
+    // Once ended: why the audio stopped early or lost some of itself, if it did.
     const std::optional<std::string>& fault() const { return fault_; }
 
   private:
-    explicit Mp3Stream(mpg123_handle_struct* decoder);
+    Mp3Stream(mpg123_handle_struct* decoder, std::string file);
     bool startDecoding(std::optional<long long> headerFrames, std::string& problem);
-    void decodeChunk();
-    void setSourceFormat(long rate, int channels);
+    void decodeFrame();
+    void take(const short* samples, std::size_t count);
+    void formatChanged();
+    void judgeEnding();
 
     mpg123_handle_struct* decoder_;
-    long sourceRate_ = kOutputRate;
-    int sourceChannels_ = 1;
-    double step_ = 1.0;              // source frames per output frame
-    std::vector<float> source_;      // decoded, already stereo, not yet consumed
-    double position_ = 0;            // read position in source_, in frames
-    long long declaredFrames_ = -1;  // MPEG frames: the Info frame's count, else an estimate
-    bool exactLength_ = false;       // declaredFrames_ came from an Info frame
-    long long decodedFrames_ = 0;
+    std::string file_;
+    int rate_ = 0;
+    int channels_ = 1;
+    bool foreign_ = false;           // the decoder gives another format than the first now
+    std::vector<float> pending_;     // decoded, not yet read
+    std::size_t pendingAt_ = 0;      // samples of pending_ already read
+    long long declaredFrames_ = -1;  // MPEG frames the Info frame declares, if it does
+    long long playedFrames_ = 0;     // MPEG frames decoded
+    long long frameEnd_ = -1;        // byte offset just after the last frame decoded
+    long long skippedBytes_ = 0;     // bytes between frames that were not audio
     bool sourceDone_ = false;
     bool ended_ = false;
     std::optional<std::string> fault_;

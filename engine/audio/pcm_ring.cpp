@@ -1,13 +1,14 @@
 #include "engine/audio/pcm_ring.h"
 
 #include <algorithm>
-
-#include "engine/audio/mp3_stream.h"
+#include <cstring>
 
 namespace eng {
 
-PcmRing::PcmRing(std::size_t capacityFrames)
-    : capacity_(capacityFrames), samples_((capacityFrames + 1) * kOutputChannels, 0.0f) {}
+PcmRing::PcmRing(std::size_t capacityFrames, int channels)
+    : capacity_(capacityFrames),
+      channels_(channels),
+      samples_((capacityFrames + 1) * static_cast<std::size_t>(channels), 0.0f) {}
 
 std::size_t PcmRing::available() const {
     std::size_t r = readAt_.load(std::memory_order_relaxed),
@@ -24,28 +25,26 @@ std::size_t PcmRing::space() const {
 
 std::size_t PcmRing::write(const float* in, std::size_t frames) {
     frames = std::min(frames, space());
-    std::size_t w = writeAt_.load(std::memory_order_relaxed);
+    const std::size_t w = writeAt_.load(std::memory_order_relaxed);
     const std::size_t slots = capacity_ + 1;
-    for (std::size_t i = 0; i < frames; ++i) {
-        std::size_t at = (w + i) % slots * kOutputChannels;
-        samples_[at] = in[i * kOutputChannels];
-        samples_[at + 1] = in[i * kOutputChannels + 1];
-    }
+    const auto ch = static_cast<std::size_t>(channels_);
+    const std::size_t first = std::min(frames, slots - w);  // up to the end, then from the start
+    std::memcpy(samples_.data() + w * ch, in, first * ch * sizeof(float));
+    std::memcpy(samples_.data(), in + first * ch, (frames - first) * ch * sizeof(float));
     writeAt_.store((w + frames) % slots, std::memory_order_release);
     return frames;
 }
 
-std::size_t PcmRing::mixInto(float* out, std::size_t frames) {
-    frames = std::min(frames, available());
-    std::size_t r = readAt_.load(std::memory_order_relaxed);
-    const std::size_t slots = capacity_ + 1;
-    for (std::size_t i = 0; i < frames; ++i) {
-        std::size_t at = (r + i) % slots * kOutputChannels;
-        out[i * kOutputChannels] += samples_[at];
-        out[i * kOutputChannels + 1] += samples_[at + 1];
-    }
-    readAt_.store((r + frames) % slots, std::memory_order_release);
-    return frames;
+const float* PcmRing::readable(std::size_t& frames) const {
+    const std::size_t r = readAt_.load(std::memory_order_relaxed),
+                      w = writeAt_.load(std::memory_order_acquire);
+    frames = w >= r ? w - r : capacity_ + 1 - r;
+    return samples_.data() + r * static_cast<std::size_t>(channels_);
+}
+
+void PcmRing::consume(std::size_t frames) {
+    const std::size_t r = readAt_.load(std::memory_order_relaxed);
+    readAt_.store((r + std::min(frames, available())) % (capacity_ + 1), std::memory_order_release);
 }
 
 }  // namespace eng

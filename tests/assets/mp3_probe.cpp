@@ -21,24 +21,22 @@
 
 namespace {
 
-constexpr int kLevelFrames = eng::kOutputRate / 200;  // 5 ms
-
 // The levels of one file, or nothing when it does not decode.
 std::optional<std::vector<double>> levels(const std::string& assetPath) {
     std::optional<std::string> file = eng::resolveAsset(assetPath);
     std::string problem;
     std::unique_ptr<eng::Mp3Stream> stream = file ? eng::Mp3Stream::open(*file, problem) : nullptr;
     if (!stream) return std::nullopt;
-    std::vector<float> mixed(static_cast<std::size_t>(kLevelFrames) * eng::kOutputChannels);
+    const auto levelFrames = static_cast<std::size_t>(stream->rate() / 200);  // 5 ms
+    const auto ch = static_cast<std::size_t>(stream->channels());
+    std::vector<float> decoded(levelFrames * ch);
     std::vector<double> out;
     for (;;) {
-        std::fill(mixed.begin(), mixed.end(), 0.0f);
-        std::size_t got = stream->mixInto(mixed.data(), kLevelFrames);
-        if (got < static_cast<std::size_t>(kLevelFrames))
-            break;  // a last partial frame says little
+        std::size_t got = stream->read(decoded.data(), levelFrames);
+        if (got < levelFrames) break;  // a last partial frame says little
         double sum = 0;
         for (std::size_t i = 0; i < got; ++i) {
-            double v = (mixed[2 * i] + mixed[2 * i + 1]) / 2.0;
+            double v = (decoded[i * ch] + decoded[i * ch + ch - 1]) / 2.0;
             sum += v * v;
         }
         out.push_back(10 * std::log10(sum / static_cast<double>(got) + 1e-12));

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -286,26 +287,35 @@ TEST_F(AudioTest, FileCutShortPlaysWhatRemainsThenReportsOnce) {
     EXPECT_EQ(logs_.size(), 1u);
 }
 
-// Counts rising zero crossings of the left channel over one second of output: a 440 Hz tone must
-// stay 440 Hz whatever rate and channel count the file had.
-TEST_F(AudioTest, DecodedToneKeepsItsPitchAtTheOutputRate) {
-    for (const char* file : kToneFiles) {
-        SCOPED_TRACE(file);
+// Counts rising zero crossings of the first channel over one second of the decoded file: a 440 Hz
+// tone stays 440 Hz, and the stream gives the file's own rate and channels.
+TEST_F(AudioTest, DecodedToneKeepsItsPitchAtTheFilesRate) {
+    const struct {
+        const char* file;
+        int rate, channels;
+    } cases[] = {{"fixtures/tone44k_mono.mp3", 44100, 1},
+                 {"fixtures/tone22k_mono.mp3", 22050, 1},
+                 {"fixtures/tone16k_mono.mp3", 16000, 1},
+                 {"fixtures/tone48k_stereo.mp3", 48000, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         std::string problem;
-        auto stream = eng::Mp3Stream::open((scratch_ / file).string(), problem);
+        auto stream = eng::Mp3Stream::open((scratch_ / c.file).string(), problem);
         ASSERT_TRUE(stream) << problem;
+        ASSERT_EQ(stream->rate(), c.rate);
+        ASSERT_EQ(stream->channels(), c.channels);
+        const auto ch = static_cast<std::size_t>(c.channels);
         // Past the encoder's delay and its first rough frames, which low rates stretch out.
-        std::vector<float> lead(eng::kOutputRate / 5 * 2, 0.0f);
-        ASSERT_EQ(stream->mixInto(lead.data(), eng::kOutputRate / 5),
-                  std::size_t(eng::kOutputRate / 5));
-        std::vector<float> out(eng::kOutputRate * 2, 0.0f);
-        ASSERT_EQ(stream->mixInto(out.data(), eng::kOutputRate), std::size_t(eng::kOutputRate));
+        std::vector<float> lead(static_cast<std::size_t>(c.rate / 5) * ch);
+        ASSERT_EQ(stream->read(lead.data(), c.rate / 5), std::size_t(c.rate / 5));
+        std::vector<float> out(static_cast<std::size_t>(c.rate) * ch);
+        ASSERT_EQ(stream->read(out.data(), c.rate), std::size_t(c.rate));
         int crossings = 0;
         float peak = 0;
-        for (int i = 1; i < eng::kOutputRate; ++i) {
-            if (out[(i - 1) * 2] < 0 && out[i * 2] >= 0) ++crossings;
-            peak = std::max(peak, std::abs(out[i * 2]));
-            ASSERT_FLOAT_EQ(out[i * 2], out[i * 2 + 1]);
+        for (std::size_t i = 1; i < static_cast<std::size_t>(c.rate); ++i) {
+            if (out[(i - 1) * ch] < 0 && out[i * ch] >= 0) ++crossings;
+            peak = std::max(peak, std::abs(out[i * ch]));
+            if (ch == 2) ASSERT_FLOAT_EQ(out[i * 2], out[i * 2 + 1]);
         }
         EXPECT_NEAR(crossings, 440, 2);
         EXPECT_NEAR(peak, 0.5, 0.05);
@@ -345,6 +355,36 @@ TEST_F(AudioTest, HostPullPlaysTheMixAtTheHostsRate) {
         EXPECT_EQ(audio().musicState(), MusicState::Playing);
         EXPECT_DOUBLE_EQ(audio().musicPosition(), 0);
     }
+}
+
+// A device that changes its rate in the middle of a narration (a headset plugged in): the next
+// pull is at the new rate and pitch, and the narration keeps its length in seconds.
+TEST_F(AudioTest, ANewDeviceRateMidwayKeepsPitchAndLength) {
+    audio().playMusic("fixtures/tone22k_mono.mp3");
+    const double length = AudioEngine::duration("fixtures/tone22k_mono.mp3").value();
+    std::vector<std::int16_t> chunk(2 * 1600), after;
+    double seconds = 0;
+    for (int rate : {48000, 44100}) {
+        for (int i = 0; i < 30 && audio().musicState() == MusicState::Playing; ++i) {
+            ASSERT_EQ(audio().render(chunk.data(), rate / 60, rate), rate / 60);
+            if (rate == 44100)
+                after.insert(after.end(), chunk.begin(), chunk.begin() + rate / 60 * 2);
+            seconds += 1.0 / 60;
+            audio().update(kFrame);
+        }
+    }
+    EXPECT_NEAR(audio().musicPosition(), 1.0, 1e-9);
+    int crossings = 0;  // over the half second after the change
+    for (std::size_t i = 1; i < after.size() / 2; ++i)
+        if (after[(i - 1) * 2] < 0 && after[i * 2] >= 0) ++crossings;
+    EXPECT_NEAR(crossings, 220, 2);
+    while (audio().musicState() == MusicState::Playing && seconds < 3) {
+        audio().render(chunk.data(), 735, 44100);
+        seconds += 735.0 / 44100;
+        audio().update(kFrame);
+    }
+    EXPECT_NEAR(seconds, length, 0.02);
+    EXPECT_TRUE(logs_.empty());
 }
 
 // What the host hears follows the channel calls at once: a pause or a new file is heard in the
@@ -420,6 +460,86 @@ TEST_F(AudioTest, AnAudioThreadPullsWhileTheDrawingThreadPlays) {
     puller.join();
     EXPECT_GT(pulls.load(), 100);
     EXPECT_TRUE(logs_.empty());
+}
+
+// Levels in dB of a full-scale sine, of the left channel of `pcm` (interleaved stereo) from frame
+// `from` on, over `n` frames (a power of two), at each bin of a Blackman-Harris window: its side
+// lobes lie 92 dB down, so a -6 dB tone cannot hide an image 60 dB below it.
+std::vector<double> spectrum(const std::vector<std::int16_t>& pcm, std::size_t from,
+                             std::size_t n) {
+    std::vector<std::complex<double>> x(n);
+    double gain = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * static_cast<double>(i) / static_cast<double>(n);
+        const double w =
+            0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
+        x[i] = w * pcm[(from + i) * 2] / 32768.0;
+        gain += w;
+    }
+    for (std::size_t i = 1, j = 0; i < n; ++i) {  // bit reversal, then iterative radix 2
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(x[i], x[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> turn = std::polar(1.0, -2 * M_PI / static_cast<double>(len));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1;
+            for (std::size_t k = 0; k < len / 2; ++k, w *= turn) {
+                const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * w;
+                x[i + k] = u + v;
+                x[i + k + len / 2] = u - v;
+            }
+        }
+    }
+    std::vector<double> dB(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k)
+        dB[k] = 20 * std::log10(std::abs(x[k]) / (gain / 2) + 1e-12);
+    return dB;
+}
+
+// A 7 kHz tone in a 22,050 Hz file, as a host pulls it at its own rate. The file holds nothing
+// above 11,025 Hz, so all that the host hears up there is the conversion's images; a host below
+// twice the tone must hear it filtered out, not folded down (to 1 kHz at 8,000 Hz).
+TEST_F(AudioTest, ConversionToTheHostsRateAddsNoImages) {
+    constexpr double kTone = 7000, kFileBand = 11025, kFolded = 1000;
+    for (int rate : {48000, 44100, 96000, 8000}) {
+        SCOPED_TRACE(rate);
+        audio().reset();
+        audio().playMusic("fixtures/high22k_mono.mp3");
+        std::vector<std::int16_t> pcm, chunk(2 * 1600);
+        while (audio().musicState() == MusicState::Playing) {
+            const int frames = rate / 60;
+            ASSERT_EQ(audio().render(chunk.data(), frames, rate), frames);
+            pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + frames * 2);
+            audio().update(kFrame);
+        }
+        std::size_t n = 1;
+        while (n * 2 <= static_cast<std::size_t>(rate)) n *= 2;  // at most a second, from 0.25 s
+        ASSERT_GE(pcm.size() / 2, static_cast<std::size_t>(rate / 4) + n);
+        const std::vector<double> dB = spectrum(pcm, static_cast<std::size_t>(rate / 4), n);
+        const double binHz = static_cast<double>(rate) / static_cast<double>(n);
+        auto loudest = [&](double lowHz, double highHz) {
+            double peak = -300;
+            for (std::size_t k = 0; k < dB.size(); ++k)
+                if (k * binHz >= lowHz && k * binHz <= highHz) peak = std::max(peak, dB[k]);
+            return peak;
+        };
+        const double window = 6 * binHz + 10;  // the window's main lobe and a little more
+        if (rate > 2 * kTone) {
+            const double tone = loudest(kTone - window, kTone + window);
+            EXPECT_NEAR(tone, -6, 1.5);
+            EXPECT_LE(loudest(kFileBand + window, rate / 2.0), tone - 60);
+        } else {
+            EXPECT_LE(loudest(kFolded - window, kFolded + window), -66);
+            EXPECT_LE(loudest(0, rate / 2.0), -66);
+        }
+        std::printf("%d Hz: tone %.1f dB, above the file's band %.1f dB, at 1 kHz %.1f dB\n", rate,
+                    loudest(kTone - window, kTone + window),
+                    loudest(kFileBand + window, rate / 2.0),
+                    loudest(kFolded - window, kFolded + window));
+    }
 }
 
 // Bad pulls write nothing, return 0, say so once per kind, and do not hand the output to the host.

@@ -1,5 +1,7 @@
 # A narration-like MP3 (22.05 kHz mono at 48 kbit/s, where lame writes no length tag) with the
-# Info frame tools/narrate.py adds, against copies cut short; and the committed narration.
+# Info frame tools/narrate.py adds, against copies cut short; and the committed narration. And a
+# variable bit rate file without an Info frame that starts with 4 s of silence, so its first frames
+# are small: nothing but its frames tells its length.
 find_program(SOX_PROGRAM sox REQUIRED)
 find_program(LAME_PROGRAM lame REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -14,7 +16,14 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/tools ${mp3_length_dir}/headed.mp3
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/narrate.py
   VERBATIM)
-add_custom_target(mp3_length_fixtures DEPENDS ${mp3_length_dir}/headed.mp3)
+add_custom_command(
+  OUTPUT ${mp3_length_dir}/quiet_start.mp3
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${mp3_length_dir}
+  COMMAND ${SOX_PROGRAM} -R -n -r 22050 -c 1 ${mp3_length_dir}/quiet_start.wav
+          synth 6 sine 300-900 vol 0.5 pad 4 0
+  COMMAND ${LAME_PROGRAM} --quiet -V 0 -t ${mp3_length_dir}/quiet_start.wav ${mp3_length_dir}/quiet_start.mp3
+  VERBATIM)
+add_custom_target(mp3_length_fixtures DEPENDS ${mp3_length_dir}/headed.mp3 ${mp3_length_dir}/quiet_start.mp3)
 
 add_executable(eng_mp3_length_test ${CMAKE_CURRENT_LIST_DIR}/mp3_length_test.cpp)
 target_link_libraries(eng_mp3_length_test PRIVATE eng_audio GTest::gtest_main)

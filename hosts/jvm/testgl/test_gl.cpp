@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/audio/mp3_stream.h"
+#include "engine/audio/resampler.h"
 #include "engine/render/headless_gl.h"
 
 namespace {
@@ -57,10 +58,12 @@ JNIEXPORT jbyteArray JNICALL Java_HeadlessSurface_readPixels(JNIEnv* env, jclass
     return pixels;
 }
 
-JNIEXPORT jint JNICALL Java_HeadlessSurface_decodeRate(JNIEnv*, jclass) { return eng::kOutputRate; }
+constexpr int kDecodeRate = 44100;
 
-// The whole file as the engine decodes it: interleaved stereo floats at decodeRate(), or null
-// (and the reason on stderr) when it is not MP3.
+JNIEXPORT jint JNICALL Java_HeadlessSurface_decodeRate(JNIEnv*, jclass) { return kDecodeRate; }
+
+// The whole file as the engine decodes and converts it: interleaved stereo floats at decodeRate(),
+// or null (and the reason on stderr) when it is not MP3.
 JNIEXPORT jfloatArray JNICALL Java_HeadlessSurface_decodeMp3(JNIEnv* env, jclass, jstring path) {
     const char* chars = env->GetStringUTFChars(path, nullptr);
     if (!chars) return nullptr;
@@ -72,13 +75,26 @@ JNIEXPORT jfloatArray JNICALL Java_HeadlessSurface_decodeMp3(JNIEnv* env, jclass
         std::fprintf(stderr, "cannot decode %s: %s\n", file.c_str(), problem.c_str());
         return nullptr;
     }
-    std::vector<float> samples;
+    const auto ch = static_cast<std::size_t>(stream->channels());
+    std::vector<float> decoded;
     constexpr std::size_t kChunk = 4096;
     for (std::size_t added = kChunk; added == kChunk;) {
-        std::size_t at = samples.size();
-        samples.resize(at + kChunk * eng::kOutputChannels, 0.0f);
-        added = stream->mixInto(samples.data() + at, kChunk);
-        samples.resize(at + added * eng::kOutputChannels);
+        std::size_t at = decoded.size();
+        decoded.resize(at + kChunk * ch);
+        added = stream->read(decoded.data() + at, kChunk);
+        decoded.resize(at + added * ch);
+    }
+    eng::Resampler resampler(stream->channels());
+    resampler.setRates(stream->rate(), kDecodeRate);
+    std::vector<float> converted(kChunk * ch), samples;
+    for (std::size_t used = 0; !resampler.finished();) {
+        const eng::Resampler::Step step = resampler.process(
+            decoded.data() + used * ch, decoded.size() / ch - used, true, converted.data(), kChunk);
+        used += step.used;
+        for (std::size_t i = 0; i < step.produced; ++i) {
+            samples.push_back(converted[i * ch]);
+            samples.push_back(converted[i * ch + ch - 1]);
+        }
     }
     jfloatArray out = env->NewFloatArray(static_cast<jsize>(samples.size()));
     if (!out) return nullptr;
