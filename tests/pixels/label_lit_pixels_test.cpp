@@ -1,7 +1,9 @@
 // A label's lit range: drawn from the same picture in a second colour, so the other words keep
-// their colour and no letter moves.
+// their colour and no letter moves. Ink that reaches past a capped line (an accent) is drawn
+// whole, lit or not, while the label keeps its laid-out size.
 #include <cmath>
 
+#include "engine/image/font.h"
 #include "engine/scene/label.h"
 #include "pixel_fixture.h"
 
@@ -74,6 +76,54 @@ TEST_F(LitLabelTest, RangesThatDoNotFitTheTextLightNothing) {
     EXPECT_EQ(whole.boxWhere([](Rgba c) { return inked(c) && !blue(c) && c.b < 100; }).count, 0);
     label_->setText("ab");
     EXPECT_FALSE(label_->lit().has_value());
+}
+
+TEST_F(LitLabelTest, AccentsAboveACappedLineAreDrawnWholeAndTheSizeStaysTheLayouts) {
+    std::filesystem::create_directories(assets_ / "fonts");
+    std::filesystem::copy_file(TALVORINDA_FONT, assets_ / "fonts/book.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const float previousCap = eng::maxLineHeight();
+    // The ink of "É" as the font draws it with room to spare, and under the book's cap of 1.3 em,
+    // where the acute reaches above the line.
+    auto drawE = [&](float cap, std::optional<eng::CharRange> lit, eng::Size* size) {
+        eng::setMaxLineHeight(cap);
+        eng::Scene* s = scene();
+        eng::Sprite* paper = eng::Sprite::create(picture("white.png", 16, 12, {255, 255, 255}));
+        paper->setAnchorPoint({0, 0});
+        paper->setScale(10);
+        s->addChild(paper);
+        eng::Label* label = eng::Label::create("Érase", "fonts/book.ttf", 58);
+        label->setColor({0, 0, 0});
+        label->setLitColor({0, 0, 255});
+        label->setAnchorPoint({0, 0});
+        label->setPosition(4, 8);
+        label->setLit(lit);
+        s->addChild(label);
+        *size = label->contentSize();
+        EXPECT_EQ(size->height, eng::layoutText("Érase", "fonts/book.ttf", 58).size.height);
+        return draw(s);
+    };
+    eng::Size roomy, capped;
+    const Frame natural = drawE(0, std::nullopt, &roomy);
+    const Frame::Box whole = natural.boxWhere(inked);
+    for (std::optional<eng::CharRange> lit :
+         {std::optional<eng::CharRange>{}, std::optional<eng::CharRange>{eng::CharRange{0, 0}}}) {
+        SCOPED_TRACE(lit ? "the É lit" : "nothing lit");
+        const Frame frame = drawE(1.3f, lit, &capped);
+        ASSERT_LT(capped.height, roomy.height);
+        const Frame::Box box = frame.boxWhere(inked);
+        EXPECT_GT(box.maxY, 8 + static_cast<int>(capped.height))
+            << "the acute reaches above the line";
+        ASSERT_EQ(box.maxX - box.minX, whole.maxX - whole.minX);
+        ASSERT_EQ(box.maxY - box.minY, whole.maxY - whole.minY) << "nothing of the acute is cut";
+        EXPECT_EQ(box.count, whole.count);
+        for (int y = 0; y < box.maxY - box.minY; ++y)
+            for (int x = 0; x < box.maxX - box.minX; ++x)
+                ASSERT_EQ(inked(frame.at(box.minX + x, box.minY + y)),
+                          inked(natural.at(whole.minX + x, whole.minY + y)))
+                    << x << "," << y;
+    }
+    eng::setMaxLineHeight(previousCap);
 }
 
 }  // namespace
