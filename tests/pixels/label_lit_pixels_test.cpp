@@ -12,23 +12,31 @@ namespace {
 
 class LitLabelTest : public PixelTest {
   protected:
-    // Two lines on white paper, black ink; `lit` lights a range or nothing.
-    Frame drawText(std::optional<eng::CharRange> lit) {
-        std::filesystem::create_directories(assets_ / "fonts");
-        std::filesystem::copy_file(TALVORINDA_FONT, assets_ / "fonts/book.ttf",
-                                   std::filesystem::copy_options::overwrite_existing);
+    // `text` in black on white paper, in the book's font; `lit` lights a range or nothing.
+    Frame drawText(const std::string& text, float size, eng::Vec2 at,
+                   std::optional<eng::CharRange> lit) {
+        useBookFont();
         eng::Scene* s = scene();
         eng::Sprite* paper = eng::Sprite::create(picture("white.png", 16, 12, {255, 255, 255}));
         paper->setAnchorPoint({0, 0});
         paper->setScale(10);
         s->addChild(paper);
-        label_ = eng::Label::create("ab cd ef\ngh ij", "fonts/book.ttf", 22);
+        label_ = eng::Label::create(text, "fonts/book.ttf", size);
         label_->setColor({0, 0, 0});
         label_->setLitColor({0, 0, 255});
-        label_->setPosition(80, 60);
+        label_->setPosition(at.x, at.y);
         label_->setLit(lit);
         s->addChild(label_);
         return draw(s);
+    }
+    void useBookFont() {
+        std::filesystem::create_directories(assets_ / "fonts");
+        std::filesystem::copy_file(TALVORINDA_FONT, assets_ / "fonts/book.ttf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // Two lines in the middle.
+    Frame drawText(std::optional<eng::CharRange> lit) {
+        return drawText("ab cd ef\ngh ij", 22, {80, 60}, lit);
     }
     eng::Label* label_ = nullptr;
 };
@@ -79,29 +87,17 @@ TEST_F(LitLabelTest, RangesThatDoNotFitTheTextLightNothing) {
 }
 
 TEST_F(LitLabelTest, AccentsAboveACappedLineAreDrawnWholeAndTheSizeStaysTheLayouts) {
-    std::filesystem::create_directories(assets_ / "fonts");
-    std::filesystem::copy_file(TALVORINDA_FONT, assets_ / "fonts/book.ttf",
-                               std::filesystem::copy_options::overwrite_existing);
+    useBookFont();
     const float previousCap = eng::maxLineHeight();
-    // The ink of "É" as the font draws it with room to spare, and under the book's cap of 1.3 em,
-    // where the acute reaches above the line.
+    // The ink of "Érase" as the font draws it with room to spare, and under the book's cap of
+    // 1.3 em, where the acute reaches above the line. The label's lower left at (4, 8).
     auto drawE = [&](float cap, std::optional<eng::CharRange> lit, eng::Size* size) {
         eng::setMaxLineHeight(cap);
-        eng::Scene* s = scene();
-        eng::Sprite* paper = eng::Sprite::create(picture("white.png", 16, 12, {255, 255, 255}));
-        paper->setAnchorPoint({0, 0});
-        paper->setScale(10);
-        s->addChild(paper);
-        eng::Label* label = eng::Label::create("Érase", "fonts/book.ttf", 58);
-        label->setColor({0, 0, 0});
-        label->setLitColor({0, 0, 255});
-        label->setAnchorPoint({0, 0});
-        label->setPosition(4, 8);
-        label->setLit(lit);
-        s->addChild(label);
-        *size = label->contentSize();
-        EXPECT_EQ(size->height, eng::layoutText("Érase", "fonts/book.ttf", 58).size.height);
-        return draw(s);
+        const eng::Size laidOut = eng::layoutText("Érase", "fonts/book.ttf", 58).size;
+        Frame frame = drawText("Érase", 58, {4 + laidOut.width / 2, 8 + laidOut.height / 2}, lit);
+        *size = label_->contentSize();
+        EXPECT_EQ(*size, laidOut);
+        return frame;
     };
     eng::Size roomy, capped;
     const Frame natural = drawE(0, std::nullopt, &roomy);
