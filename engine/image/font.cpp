@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -81,11 +82,38 @@ class FontLibrary {
         faces_[key] = face;
         return face;
     }
+    // Once per font: the characters of `text` it has no glyph for, which it would draw blank.
+    void checkCoverage(FT_Face face, const std::string& fontAsset,
+                       const std::vector<std::u32string>& text) {
+        if (lacking_.count(fontAsset)) return;
+        std::set<char32_t> missing;
+        for (const std::u32string& line : text)
+            for (char32_t cp : line)
+                if (FT_Get_Char_Index(face, cp) == 0) missing.insert(cp);
+        if (missing.empty()) return;
+        lacking_.insert(fontAsset);
+        std::string which;
+        int listed = 0;
+        for (char32_t cp : missing) {
+            if (++listed > kListedMissing) {
+                which += ", ...";
+                break;
+            }
+            char code[16];
+            std::snprintf(code, sizeof code, "%sU+%04X", listed > 1 ? ", " : "",
+                          static_cast<unsigned>(cp));
+            which += code;
+        }
+        logWarning("font '" + fontAsset + "' lacks " + std::to_string(missing.size()) +
+                   (missing.size() == 1 ? " character" : " characters") + " of a text (" + which +
+                   "); they are drawn blank");
+    }
     void release() {
         for (auto& [key, face] : faces_)
             if (face) FT_Done_Face(face);
         faces_.clear();
         failed_.clear();
+        lacking_.clear();
     }
     ~FontLibrary() {
         release();
@@ -96,13 +124,17 @@ class FontLibrary {
     FontLibrary() {
         if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
     }
+    static constexpr int kListedMissing = 8;
     FT_Library library_ = nullptr;
     std::map<std::pair<std::string, long>, FT_Face> faces_;
     std::set<std::string> failed_;
+    std::set<std::string> lacking_;  // fonts whose missing characters were reported
 };
 
 // A broken font may claim any advance; no real glyph moves the pen back or more than a few em.
 constexpr float kMaxAdvance = 4.0f;  // em
+// Nor does a real glyph's ink reach more than this past the layout's box.
+constexpr float kMaxInkReach = 2.0f;  // em
 
 float advanceOf(FT_Face face, char32_t cp, float size) {
     if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) != 0) return 0;
@@ -125,6 +157,7 @@ TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, flo
     FT_Face face = FontLibrary::instance().face(fontAsset, size);
     layout.fontLoaded = face != nullptr;
     if (face) {
+        FontLibrary::instance().checkCoverage(face, fontAsset, lines);
         // A cap below the font's own height is split above and below as the font splits its lines.
         const float ascent = static_cast<float>(face->size->metrics.ascender) / 64.0f;
         const float descent = -static_cast<float>(face->size->metrics.descender) / 64.0f;
@@ -163,15 +196,21 @@ TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, flo
 
 void releaseFonts() { FontLibrary::instance().release(); }
 
-Image rasterizeText(const std::string& utf8, const std::string& fontAsset, float size) {
+TextPicture rasterizeText(const std::string& utf8, const std::string& fontAsset, float size) {
     TextLayout layout = layoutText(utf8, fontAsset, size);
-    Image img;
-    img.width = std::max(1, static_cast<int>(layout.size.width));
-    img.height = std::max(1, static_cast<int>(layout.size.height));
-    img.rgba.assign(static_cast<size_t>(img.width) * img.height * 4, 0);
+    const long long boxWidth = std::max(1, static_cast<int>(layout.size.width));
+    const long long boxHeight = std::max(1, static_cast<int>(layout.size.height));
+    // Each glyph's coverage where the layout puts it (from the box's top left), and the box
+    // grown to hold all of their ink.
+    struct Glyph {
+        long long x = 0, y = 0;
+        int width = 0, rows = 0;
+        std::vector<std::uint8_t> coverage;
+    };
+    std::vector<Glyph> glyphs;
+    long long minX = 0, minY = 0, maxX = boxWidth, maxY = boxHeight;
     FT_Face face = FontLibrary::instance().face(fontAsset, size);
-    if (!face) return img;
-    std::vector<std::u32string> lines = splitLines(utf8);
+    std::vector<std::u32string> lines = face ? splitLines(utf8) : std::vector<std::u32string>{};
     for (size_t li = 0; li < lines.size(); ++li) {
         float penX = (layout.size.width - layout.lineWidths[li]) / 2.0f;
         float baseline = layout.lineHeight * static_cast<float>(li) + layout.ascender;
@@ -182,23 +221,56 @@ Image rasterizeText(const std::string& utf8, const std::string& fontAsset, float
             // one-bit or upside-down bitmaps would be read past their rows.
             const bool gray = g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY &&
                               g->bitmap.pitch >= static_cast<int>(g->bitmap.width);
-            // In 64 bits: a broken font's bitmap offsets may be anywhere.
-            const long long x0 = std::lround(penX) + static_cast<long long>(g->bitmap_left);
-            const long long y0 = static_cast<long long>(baseline) - g->bitmap_top;
-            for (unsigned row = 0; gray && row < g->bitmap.rows; ++row)
-                for (unsigned col = 0; col < g->bitmap.width; ++col) {
-                    const long long x = x0 + col, y = y0 + row;
-                    if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
-                    std::uint8_t cov =
-                        g->bitmap.buffer[row * static_cast<unsigned>(g->bitmap.pitch) + col];
-                    std::uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
-                    std::uint8_t v = std::max(p[3], cov);
-                    p[0] = p[1] = p[2] = p[3] = v;
-                }
+            if (gray && g->bitmap.width > 0 && g->bitmap.rows > 0) {
+                Glyph glyph;
+                // In 64 bits: a broken font's bitmap offsets may be anywhere.
+                glyph.x = std::lround(penX) + static_cast<long long>(g->bitmap_left);
+                glyph.y = static_cast<long long>(baseline) - g->bitmap_top;
+                glyph.width = static_cast<int>(g->bitmap.width);
+                glyph.rows = static_cast<int>(g->bitmap.rows);
+                glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+                for (int row = 0; row < glyph.rows; ++row)
+                    std::copy_n(g->bitmap.buffer + static_cast<size_t>(row) * g->bitmap.pitch,
+                                glyph.width,
+                                &glyph.coverage[static_cast<size_t>(row) * glyph.width]);
+                // Only inked pixels count: a bitmap may carry blank rows and columns.
+                for (int row = 0; row < glyph.rows; ++row)
+                    for (int col = 0; col < glyph.width; ++col) {
+                        if (glyph.coverage[static_cast<size_t>(row) * glyph.width + col] == 0)
+                            continue;
+                        minX = std::min(minX, glyph.x + col);
+                        maxX = std::max(maxX, glyph.x + col + 1);
+                        minY = std::min(minY, glyph.y + row);
+                        maxY = std::max(maxY, glyph.y + row + 1);
+                    }
+                glyphs.push_back(std::move(glyph));
+            }
             penX += std::clamp(static_cast<float>(g->advance.x) / 64.0f, 0.0f, kMaxAdvance * size);
         }
     }
-    return img;
+    // A broken font may put ink anywhere; no real glyph reaches further than this past its line.
+    const auto reach = static_cast<long long>(std::ceil(kMaxInkReach * size));
+    TextPicture picture;
+    picture.ink = {static_cast<int>(std::min(-minX, reach)),
+                   static_cast<int>(std::min(-minY, reach)),
+                   static_cast<int>(std::min(maxX - boxWidth, reach)),
+                   static_cast<int>(std::min(maxY - boxHeight, reach))};
+    Image& img = picture.image;
+    img.width = static_cast<int>(boxWidth) + picture.ink.left + picture.ink.right;
+    img.height = static_cast<int>(boxHeight) + picture.ink.top + picture.ink.bottom;
+    img.rgba.assign(static_cast<size_t>(img.width) * img.height * 4, 0);
+    for (const Glyph& glyph : glyphs)
+        for (int row = 0; row < glyph.rows; ++row)
+            for (int col = 0; col < glyph.width; ++col) {
+                const long long x = glyph.x + col + picture.ink.left;
+                const long long y = glyph.y + row + picture.ink.top;
+                if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+                std::uint8_t cov = glyph.coverage[static_cast<size_t>(row) * glyph.width + col];
+                std::uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+                std::uint8_t v = std::max(p[3], cov);
+                p[0] = p[1] = p[2] = p[3] = v;
+            }
+    return picture;
 }
 
 }  // namespace eng

@@ -98,6 +98,9 @@ ImageResult readPng(const std::string& file, bool decode, PixelLayout layout, Im
                                png_get_valid(png, info, PNG_INFO_tRNS);
         const int channels = keepAlpha ? 4 : 3;
         png_set_expand(png);
+        // Pixels for an sRGB screen: a file's own gamma (gAMA) is applied, as viewers do. Files
+        // without one, or with sRGB's usual 1/2.2, are left exactly as stored.
+        png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
         png_set_strip_16(png);
         png_set_gray_to_rgb(png);
         if (keepAlpha) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);

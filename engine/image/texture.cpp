@@ -8,16 +8,39 @@ namespace eng {
 
 namespace {
 bool overtakenLogged = false;
+int sideLimitNow = Texture::kSafeSideLimit;
 
-void reportProblem(const std::string& path, ImageError error, const std::string& reason) {
-    const char* kind = error == ImageError::Missing ? "asset.missing" : "asset.corrupt";
-    logWarning(std::string(error == ImageError::Missing ? "missing picture " : "corrupt picture ") +
-               "'" + path + "': " + reason + "; showing a placeholder");
+void report(const char* kind, const char* what, const std::string& path,
+            const std::string& reason) {
+    logWarning(std::string(what) + " '" + path + "': " + reason + "; showing a placeholder");
     EventLog::instance().record(kind, [&] {
         return nlohmann::json{{"path", path}, {"reason", reason}};
     });
 }
+
+void reportProblem(const std::string& path, ImageError error, const std::string& reason) {
+    if (error == ImageError::Missing)
+        report("asset.missing", "missing picture", path, reason);
+    else
+        report("asset.corrupt", "corrupt picture", path, reason);
+}
+
+// Present and readable, but not usable here: recorded as the corrupt ones are.
+void reportTooLarge(const std::string& path, Size size) {
+    report("asset.corrupt", "picture too large", path,
+           std::to_string(static_cast<int>(size.width)) + "x" +
+               std::to_string(static_cast<int>(size.height)) + ", and this GPU takes at most " +
+               std::to_string(sideLimitNow) + " a side");
+}
 }  // namespace
+
+void Texture::setSideLimit(int side) { sideLimitNow = side > 0 ? side : kSafeSideLimit; }
+int Texture::sideLimit() { return sideLimitNow; }
+
+bool Texture::fitsGpu() const {
+    return size_.width <= static_cast<float>(sideLimitNow) &&
+           size_.height <= static_cast<float>(sideLimitNow);
+}
 
 Texture* Texture::fromAsset(const std::string& assetPath, bool quiet) {
     auto* t = new Texture();
@@ -38,6 +61,12 @@ Texture* Texture::fromAsset(const std::string& assetPath, bool quiet) {
         return t;
     }
     t->size_ = Size(static_cast<float>(header.width), static_cast<float>(header.height));
+    // Refused before decoding: its pixels could take hundreds of megabytes and still not upload.
+    // The placeholder keeps the picture's size, so the screen is laid out as drawn.
+    if (!t->fitsGpu()) {
+        if (!quiet) reportTooLarge(assetPath, t->size_);
+        t->becomePlaceholder();
+    }
     return t;
 }
 
@@ -57,6 +86,11 @@ void Texture::becomePlaceholder() {
 }
 
 const Image& Texture::image() {
+    // A context that takes less than the one this picture was first measured against.
+    if (!decoded_ && !fitsGpu()) {
+        reportTooLarge(path_, size_);
+        becomePlaceholder();
+    }
     if (!decoded_) {
         bool decodedHere = false;
         std::optional<Decoded> ahead = DecodeWorker::instance().take(file_, decodedHere);
@@ -75,7 +109,7 @@ const Image& Texture::image() {
 }
 
 void Texture::decodeAhead() {
-    if (!decoded_ && !file_.empty()) DecodeWorker::instance().request(file_);
+    if (!decoded_ && !file_.empty() && fitsGpu()) DecodeWorker::instance().request(file_);
 }
 
 bool Texture::collectDecoded() {

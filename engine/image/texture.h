@@ -31,6 +31,13 @@ class Texture : public Ref {
     // From pixels made in memory.
     static Texture* fromImage(Image image);
 
+    // The longest side a picture file may have: what the GPU takes. Larger pictures become the
+    // placeholder, told by their header, without being decoded. The renderer sets what its context
+    // reports; until then, the side every GLES2 phone takes. Drawing thread only.
+    static constexpr int kSafeSideLimit = 2048;
+    static void setSideLimit(int side);
+    static int sideLimit();
+
     const std::string& path() const { return path_; }
     Size size() const { return size_; }
     bool isPlaceholder() const { return placeholder_; }
@@ -63,6 +70,7 @@ class Texture : public Ref {
     Texture() = default;
     void becomePlaceholder();
     void accept(Decoded decoded);
+    bool fitsGpu() const;
 
     std::string path_;
     std::string file_;

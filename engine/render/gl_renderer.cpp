@@ -273,6 +273,11 @@ void GlRenderer::reinitPrimitives() {
     setSamplerDefaults();
     const std::uint8_t texel[4] = {255, 255, 255, 255};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+
+    // Pictures larger than this context takes are refused before they are decoded.
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    Texture::setSideLimit(maxSide);
 }
 
 void GlRenderer::reloadTextures() {

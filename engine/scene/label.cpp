@@ -43,20 +43,22 @@ void Label::relayout() {
 void Label::drawPiece(DrawList& list, const Affine& world, float x0, float y0, float x1, float y1,
                       Color3 tint) const {
     const Size s = contentSize();
-    if (x1 <= x0 || y1 <= y0 || s.width <= 0 || s.height <= 0) return;
+    const Size picture = texture()->size();
+    if (x1 <= x0 || y1 <= y0 || picture.width <= 0 || picture.height <= 0) return;
     auto alpha = static_cast<unsigned>(opacity() + 0.5f);
     auto premultiply = [alpha](std::uint8_t c) {
         return static_cast<std::uint8_t>((c * alpha + 127) / 255);
     };
     QuadVertex q[4];
-    // Picture rows count from the top, node space from the bottom.
+    // Picture rows count from the top, node space from the bottom; the picture holds the layout
+    // box at its ink's margins.
     const float xs[4] = {x0, x1, x0, x1}, ys[4] = {y1, y1, y0, y0};
     for (int i = 0; i < 4; ++i) {
         Vec2 p = world.apply({xs[i], s.height - ys[i]});
         q[i] = {p.x,
                 p.y,
-                xs[i] / s.width,
-                ys[i] / s.height,
+                (xs[i] + static_cast<float>(ink_.left)) / picture.width,
+                (ys[i] + static_cast<float>(ink_.top)) / picture.height,
                 premultiply(tint.r),
                 premultiply(tint.g),
                 premultiply(tint.b),
@@ -69,31 +71,38 @@ void Label::draw(DrawList& list, const Affine& world) const {
     if (pictureStale_) {
         // The picture is a cache of the text; remaking it does not change the label.
         auto* self = const_cast<Label*>(this);
-        Image picture = rasterizeText(text_, fontPath_, fontSize_);
+        TextPicture picture = rasterizeText(text_, fontPath_, fontSize_);
+        self->ink_ = picture.ink;
         Size laidOut = contentSize();
         if (texture()) {
-            texture()->setImage(std::move(picture));
+            texture()->setImage(std::move(picture.image));
         } else {
-            auto made = RefPtr<Texture>::adopt(Texture::fromImage(std::move(picture)));
+            auto made = RefPtr<Texture>::adopt(Texture::fromImage(std::move(picture.image)));
             self->setTexture(made.get());
         }
         self->setContentSize(laidOut);
         pictureStale_ = false;
     }
+    if (!texture() || opacity() <= 0) return;
+    // Ink past the content box (an accent above a capped line) is drawn there too; the content
+    // size, and so the layout, stays the text's.
+    const Size s = contentSize();
+    const float inkLeft = -static_cast<float>(ink_.left), inkTop = -static_cast<float>(ink_.top);
+    const float inkRight = s.width + static_cast<float>(ink_.right);
+    const float inkBottom = s.height + static_cast<float>(ink_.bottom);
     if (!lit_) {
-        drawTexture(list, world, texture(), color_.r, color_.g, color_.b);
+        drawPiece(list, world, inkLeft, inkTop, inkRight, inkBottom, color_);
         return;
     }
-    if (!texture() || opacity() <= 0) return;
     // Line by line: a line with lit characters is cut into the part before, the lit part and the
     // part after. The cuts fall in the middle of the neighbouring characters (for words, their
     // blanks), so a glyph that reaches past its pen span is not split.
-    const Size s = contentSize();
     const std::vector<CharSpan>& chars = layout_.chars;
     const int lines = static_cast<int>(layout_.lineWidths.size());
     for (int line = 0; line < lines; ++line) {
-        const float top = layout_.lineHeight * static_cast<float>(line);
-        const float bottom = line + 1 == lines ? s.height : top + layout_.lineHeight;
+        const float top = line == 0 ? inkTop : layout_.lineHeight * static_cast<float>(line);
+        const float bottom =
+            line + 1 == lines ? inkBottom : layout_.lineHeight * static_cast<float>(line + 1);
         int first = -1, last = -1;
         for (int i = lit_->first; i <= lit_->last; ++i)
             if (chars[i].line == line && chars[i].x1 > chars[i].x0) {
@@ -101,7 +110,7 @@ void Label::draw(DrawList& list, const Affine& world) const {
                 last = i;
             }
         if (first < 0) {
-            drawPiece(list, world, 0, top, s.width, bottom, color_);
+            drawPiece(list, world, inkLeft, top, inkRight, bottom, color_);
             continue;
         }
         auto neighbour = [&](int i) {
@@ -109,12 +118,12 @@ void Label::draw(DrawList& list, const Affine& world) const {
                    chars[i].x1 > chars[i].x0;
         };
         const float left =
-            neighbour(first - 1) ? (chars[first - 1].x0 + chars[first - 1].x1) / 2 : 0;
+            neighbour(first - 1) ? (chars[first - 1].x0 + chars[first - 1].x1) / 2 : inkLeft;
         const float right =
-            neighbour(last + 1) ? (chars[last + 1].x0 + chars[last + 1].x1) / 2 : s.width;
-        drawPiece(list, world, 0, top, left, bottom, color_);
+            neighbour(last + 1) ? (chars[last + 1].x0 + chars[last + 1].x1) / 2 : inkRight;
+        drawPiece(list, world, inkLeft, top, left, bottom, color_);
         drawPiece(list, world, left, top, right, bottom, litColor_);
-        drawPiece(list, world, right, top, s.width, bottom, color_);
+        drawPiece(list, world, right, top, inkRight, bottom, color_);
     }
 }
 

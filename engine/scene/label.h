@@ -1,6 +1,7 @@
 // TrueType text. Its content size is its laid-out text: the widest line including leading and
 // trailing blanks, by the number of lines times the line height; lines are centred. The text's
-// picture is made when first drawn and again only when the text changes.
+// picture is made when first drawn and again only when the text changes; it holds every glyph's ink
+// whole, so it is drawn past the content box where ink reaches out (accents above a capped line).
 //
 // A range of characters may be lit: drawn in a second colour from the same picture, so lighting
 // another range never lays out or rasterises the text again and no letter moves.
@@ -65,6 +66,7 @@ class Label : public Sprite {
     Color3 litColor_;
     std::optional<CharRange> lit_;
     TextLayout layout_;
+    TextInk ink_;  // the picture's margins around the content box
     mutable bool pictureStale_ = true;
 };
 

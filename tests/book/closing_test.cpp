@@ -1,7 +1,9 @@
 // The closing page: its reduced frame, the order in which its three boxes are tested (the logo,
-// the rate picture, the back arrow), its narration rules per language, and its two ways out.
+// the rate picture, the back arrow), its narration rules per language, and its two ways out; with
+// the book's own pictures, the back arrow stays clear of the rate picture at every landscape shape.
 #include "book/flags.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/image/image.h"
 #include "screens/pages/Scene28.h"
 #include "tests/book/book_harness.h"
 
@@ -141,6 +143,59 @@ TEST(ClosingPage, BoxesAreTestedLogoFirstThenRateThenArrow) {
         EXPECT_EQ(replaces[0]["backwards"], true);
         // A fresh page 27: its narration starts again.
         EXPECT_EQ(musicPlays(*s), std::vector<std::string>{"mfx/en/27.mp3"});
+    }
+}
+
+// Where a child sees the back arrow, as a fraction of its picture from the upper left: the centre
+// of the picture's ink.
+eng::Vec2 visibleCentreOfTheArrow() {
+    eng::Image arrow;
+    const eng::ImageResult read =
+        eng::decodePng(std::string(BOOK_ASSETS) + "/menu/next_i.png", arrow);
+    EXPECT_EQ(read.error, eng::ImageError::None) << read.reason;
+    int minX = arrow.width, minY = arrow.height, maxX = 0, maxY = 0;
+    for (int y = 0; y < arrow.height; ++y)
+        for (int x = 0; x < arrow.width; ++x)
+            if (arrow.rgba[(static_cast<size_t>(y) * arrow.width + x) * 4 + 3] > 0) {
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x + 1);
+                maxY = std::max(maxY, y + 1);
+            }
+    EXPECT_LT(minX, maxX) << "the arrow has ink";
+    return {(minX + maxX) / 2.0f / static_cast<float>(arrow.width),
+            (minY + maxY) / 2.0f / static_cast<float>(arrow.height)};
+}
+
+TEST(ClosingPage, WithTheBooksPicturesTheBackArrowIsClearOfTheRatePictureAtEveryShape) {
+    const eng::Vec2 ink = visibleCentreOfTheArrow();
+    struct Shape {
+        const char* name;
+        int width, height;
+    };
+    const std::vector<Shape> shapes = {
+        {"4:3", 1024, 768},  {"4:3", 2048, 1536},  {"16:10", 1280, 800},  {"16:10", 1920, 1200},
+        {"16:9", 1280, 720}, {"16:9", 1920, 1080}, {"19.5:9", 1560, 720}, {"19.5:9", 2340, 1080},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::string(shape.name) + " " + std::to_string(shape.width) + "x" +
+                     std::to_string(shape.height));
+        auto s = boot(shape.width, shape.height);
+        ASSERT_NE(openClosing(*s), nullptr);
+        const nlohmann::json dump = s->dump();
+        const nlohmann::json* rate = findNode(dump["root"], "rateButton");
+        const nlohmann::json* arrow = findNode(dump["root"], "prevArrow");
+        ASSERT_TRUE(rate && arrow);
+        const std::vector<float> r = rate->at("worldBox"), a = arrow->at("worldBox");
+        // Edges count as inside, so the boxes must not even meet.
+        EXPECT_GT(r[0], a[0] + a[2]) << "the rate picture reaches the arrow";
+
+        s->clearEvents();
+        s->tap(a[0] + ink.x * a[2], a[1] + (1 - ink.y) * a[3]);
+        EXPECT_EQ(linkCalls(*s), std::vector<std::vector<int>>{});
+        const auto replaces = s->eventsOf("scene.replace");
+        ASSERT_EQ(replaces.size(), 1u);
+        EXPECT_EQ(replaces[0]["to"], "Scene27");
     }
 }
 

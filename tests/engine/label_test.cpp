@@ -1,6 +1,7 @@
 // A label's content size with the book's real font: the width counts leading and trailing blanks,
 // the height is the number of lines times the line height. Missing or broken fonts still give a
-// sensible size, with one log line and one event.
+// sensible size, with one log line and one event; a font that lacks some characters of a text
+// says how many, once.
 #include "engine/scene/label.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,27 @@ TEST_F(LabelTest, AMissingOrBrokenFontStillGivesASensibleSize) {
         EXPECT_EQ(problems[0]["path"], c.font);
     }
     fs::remove_all(dir);
+}
+
+TEST_F(LabelTest, AFontThatLacksCharactersSaysHowManyOnce) {
+    // Reported once per font and process: start from a fresh font library.
+    releaseFonts();
+    // Latin letters and accents are the font's; these ideographs are not (one of them twice).
+    RefPtr<Label> label(Label::create("año \u6f22\u5b57\u6f22", kBookFont, 20));
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_NE(logs_[0].find(kBookFont), std::string::npos) << logs_[0];
+    EXPECT_NE(logs_[0].find("lacks 2 characters"), std::string::npos) << logs_[0];
+    label->setText("\u4e2d and \u6587");
+    RefPtr<Label> other(Label::create("\u6f22", kBookFont, 30));
+    EXPECT_EQ(logs_.size(), 1u) << "one line for the font";
+    EXPECT_TRUE(events_.events().empty()) << "the font itself is fine";
+
+    logs_.clear();
+    RefPtr<Label> whole(Label::create("¡Érase una vez! ¿Año? ü", kBookFont, 20));
+    EXPECT_TRUE(logs_.empty());
+    releaseFonts();
+    RefPtr<Label> fresh(Label::create("¡Érase una vez! ¿Año? ü", kBookFont, 20));
+    EXPECT_TRUE(logs_.empty()) << "a font with every character of the text says nothing";
 }
 
 }  // namespace

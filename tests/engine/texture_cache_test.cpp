@@ -1,8 +1,9 @@
 // The texture cache against real files in a scratch asset root: missing and corrupt pictures turn
 // into the checkered placeholder with one log line and one event, paths that climb out of the root
-// are refused, a picture's size comes from its header before any pixel is decoded, pictures follow
-// the screens (let go when a screen is released, decoded ahead for the next ones), and the decode
-// worker's results stay right however fast the reader turns.
+// are refused, a picture's size comes from its header before any pixel is decoded, a picture larger
+// than the GPU takes is refused by its header alone, a file's gamma is turned into the screen's,
+// pictures follow the screens (let go when a screen is released, decoded ahead for the next ones),
+// and the decode worker's results stay right however fast the reader turns.
 #include "engine/image/texture_cache.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,6 +52,55 @@ void writeBytes(const fs::path& file, const Bytes& bytes) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// PNG's chunk checksum (CRC-32), for files edited by hand below.
+std::uint32_t chunkCrc(const char* data, size_t size) {
+    std::uint32_t crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<std::uint8_t>(data[i]);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian(char* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A PNG's header chunk says `width` × `height` (the pixel data is left as it was).
+Bytes withHeaderSize(Bytes png, std::uint32_t width, std::uint32_t height) {
+    putBigEndian(&png[16], width);
+    putBigEndian(&png[20], height);
+    putBigEndian(&png[29], chunkCrc(&png[12], 17));
+    return png;
+}
+
+// The same PNG without its sRGB chunk, and with a gAMA chunk (gamma × 100000; 0: none) after its
+// header, as other programs write them.
+Bytes withGamma(const Bytes& png, std::uint32_t gamma) {
+    Bytes out;
+    out.reserve(png.size() + 16);
+    out.assign(png.begin(), png.begin() + 33);
+    if (gamma > 0) {
+        char chunk[16];
+        putBigEndian(&chunk[0], 4);
+        std::memcpy(&chunk[4], "gAMA", 4);
+        putBigEndian(&chunk[8], gamma);
+        putBigEndian(&chunk[12], chunkCrc(&chunk[4], 8));
+        out.insert(out.end(), chunk, chunk + 16);
+    }
+    for (size_t at = 33; at + 12 <= png.size();) {
+        const size_t length =
+            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(png[at])) << 24) |
+            (static_cast<std::uint8_t>(png[at + 1]) << 16) |
+            (static_cast<std::uint8_t>(png[at + 2]) << 8) | static_cast<std::uint8_t>(png[at + 3]);
+        const auto chunk = png.begin() + static_cast<long>(at);
+        if (!std::equal(chunk + 4, chunk + 8, "sRGB"))
+            out.insert(out.end(), chunk, chunk + static_cast<long>(12 + length));
+        at += 12 + length;
+    }
+    return out;
 }
 
 const std::uint8_t* pixel(const Image& image, int x, int y) {
@@ -245,6 +296,100 @@ TEST_F(TextureCacheTest, SizeComesFromTheHeaderAndPixelsAreDecodedOnFirstUse) {
     TextureCache::instance().removeUnused();
     EXPECT_EQ(TextureCache::instance().find("pic.png"), texture);
     EXPECT_EQ(TextureCache::instance().find("menu/nope.png"), nullptr);
+}
+
+TEST_F(TextureCacheTest, PicturesLargerThanTheGpuTakesArePlaceholdersWithoutBeingDecoded) {
+    // No GL context in this test: the side every phone takes.
+    ASSERT_EQ(Texture::sideLimit(), Texture::kSafeSideLimit);
+    const int limit = Texture::sideLimit();
+    // Only the header is true to the size: decoding would fail on the short pixel data instead.
+    const Bytes small = pngBytes(noise(16, 16, 5));
+    struct Case {
+        int width, height;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {8192, 8192, false}, {limit + 1, 16, false}, {16, limit + 1, false}, {limit, 16, true}};
+    for (const Case& c : cases) {
+        const std::string path =
+            "big/" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
+        SCOPED_TRACE(path);
+        logs_.clear();
+        events_.clear();
+        writeBytes(root_ / path, c.fits ? pngBytes(noise(c.width, c.height, 6))
+                                        : withHeaderSize(small, static_cast<std::uint32_t>(c.width),
+                                                         static_cast<std::uint32_t>(c.height)));
+        Texture* texture = TextureCache::instance().get(path);
+        EXPECT_EQ(texture->size(), Size(static_cast<float>(c.width), static_cast<float>(c.height)))
+            << "the layout keeps the picture's size";
+        EXPECT_EQ(texture->isPlaceholder(), !c.fits) << "told by the header alone";
+        if (!c.fits) {
+            texture->decodeAhead();
+            EXPECT_EQ(DecodeWorker::instance().pending(), 0u) << "never handed to the decoder";
+        }
+        const Image& image = texture->image();
+        if (c.fits) {
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_TRUE(logs_.empty());
+            continue;
+        }
+        EXPECT_EQ(image.width, 64);
+        expectOneProblem("asset.corrupt", path);
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_NE(logs_[0].find("too large"), std::string::npos) << logs_[0];
+        EXPECT_NE(logs_[0].find(size), std::string::npos) << logs_[0];
+        EXPECT_NE(logs_[0].find(std::to_string(limit)), std::string::npos) << logs_[0];
+    }
+}
+
+TEST_F(TextureCacheTest, AFilesGammaIsTurnedIntoTheScreensAndTheUsualOneLeftAlone) {
+    // A grey ramp, opaque, and a white pixel at a quarter's opacity (premultiplied).
+    const std::vector<int> ramp = {0, 64, 128, 192, 255};
+    Image picture{6, 1, std::vector<std::uint8_t>(6 * 4, 255)};
+    for (size_t i = 0; i < ramp.size(); ++i)
+        std::fill_n(&picture.rgba[i * 4], 3, static_cast<std::uint8_t>(ramp[i]));
+    std::fill_n(&picture.rgba[5 * 4], 4, 64);
+    const Bytes plain = pngBytes(picture);
+    Image opaque = picture;
+    opaque.width = 5;
+    opaque.rgba.resize(5 * 4);
+    const Bytes plainOpaque = pngBytes(opaque);
+
+    // Linear light (gamma 1.0) on an sRGB screen: v -> 255 (v / 255)^(1 / 2.2).
+    const std::vector<int> linearOnScreen = {0, 136, 186, 224, 255};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int width;
+        const std::vector<int>& expected;
+        int tolerance;
+    };
+    const std::vector<Case> cases = {
+        {"sRGB", plain, 6, ramp, 0},
+        {"no colour chunk", withGamma(plain, 0), 6, ramp, 0},
+        {"gAMA 0.45455", withGamma(plain, 45455), 6, ramp, 0},
+        {"gAMA 1.0", withGamma(plain, 100000), 6, linearOnScreen, 1},
+        {"gAMA 1.0, opaque (kept as RGB)", withGamma(plainOpaque, 100000), 5, linearOnScreen, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "gamma/" + std::to_string(++n) + ".png";
+        writeBytes(root_ / path, c.bytes);
+        Texture* texture = TextureCache::instance().get(path);
+        EXPECT_EQ(texture->image().channels, c.width == 5 ? 3 : 4);
+        const Image image = withAlpha(texture->image());
+        ASSERT_EQ(image.width, c.width);
+        for (size_t i = 0; i < ramp.size(); ++i)
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_NEAR(pixel(image, static_cast<int>(i), 0)[ch], ch == 3 ? 255 : c.expected[i],
+                            c.tolerance)
+                    << "pixel " << i << " channel " << ch;
+        // Gamma is for colours: the translucent pixel keeps its opacity (white stays white).
+        for (int ch = 0; c.width == 6 && ch < 4; ++ch)
+            EXPECT_EQ(pixel(image, 5, 0)[ch], 64) << "channel " << ch;
+    }
+    EXPECT_TRUE(logs_.empty());
 }
 
 // A scene that shows one picture, built as a screen's wrapper builds it.

@@ -1,7 +1,9 @@
 // A label's lit range: drawn from the same picture in a second colour, so the other words keep
-// their colour and no letter moves.
+// their colour and no letter moves. Ink that reaches past a capped line (an accent) is drawn
+// whole, lit or not, while the label keeps its laid-out size.
 #include <cmath>
 
+#include "engine/image/font.h"
 #include "engine/scene/label.h"
 #include "pixel_fixture.h"
 
@@ -10,23 +12,31 @@ namespace {
 
 class LitLabelTest : public PixelTest {
   protected:
-    // Two lines on white paper, black ink; `lit` lights a range or nothing.
-    Frame drawText(std::optional<eng::CharRange> lit) {
-        std::filesystem::create_directories(assets_ / "fonts");
-        std::filesystem::copy_file(TALVORINDA_FONT, assets_ / "fonts/book.ttf",
-                                   std::filesystem::copy_options::overwrite_existing);
+    // `text` in black on white paper, in the book's font; `lit` lights a range or nothing.
+    Frame drawText(const std::string& text, float size, eng::Vec2 at,
+                   std::optional<eng::CharRange> lit) {
+        useBookFont();
         eng::Scene* s = scene();
         eng::Sprite* paper = eng::Sprite::create(picture("white.png", 16, 12, {255, 255, 255}));
         paper->setAnchorPoint({0, 0});
         paper->setScale(10);
         s->addChild(paper);
-        label_ = eng::Label::create("ab cd ef\ngh ij", "fonts/book.ttf", 22);
+        label_ = eng::Label::create(text, "fonts/book.ttf", size);
         label_->setColor({0, 0, 0});
         label_->setLitColor({0, 0, 255});
-        label_->setPosition(80, 60);
+        label_->setPosition(at.x, at.y);
         label_->setLit(lit);
         s->addChild(label_);
         return draw(s);
+    }
+    void useBookFont() {
+        std::filesystem::create_directories(assets_ / "fonts");
+        std::filesystem::copy_file(TALVORINDA_FONT, assets_ / "fonts/book.ttf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // Two lines in the middle.
+    Frame drawText(std::optional<eng::CharRange> lit) {
+        return drawText("ab cd ef\ngh ij", 22, {80, 60}, lit);
     }
     eng::Label* label_ = nullptr;
 };
@@ -74,6 +84,42 @@ TEST_F(LitLabelTest, RangesThatDoNotFitTheTextLightNothing) {
     EXPECT_EQ(whole.boxWhere([](Rgba c) { return inked(c) && !blue(c) && c.b < 100; }).count, 0);
     label_->setText("ab");
     EXPECT_FALSE(label_->lit().has_value());
+}
+
+TEST_F(LitLabelTest, AccentsAboveACappedLineAreDrawnWholeAndTheSizeStaysTheLayouts) {
+    useBookFont();
+    const float previousCap = eng::maxLineHeight();
+    // The ink of "Érase" as the font draws it with room to spare, and under the book's cap of
+    // 1.3 em, where the acute reaches above the line. The label's lower left at (4, 8).
+    auto drawE = [&](float cap, std::optional<eng::CharRange> lit, eng::Size* size) {
+        eng::setMaxLineHeight(cap);
+        const eng::Size laidOut = eng::layoutText("Érase", "fonts/book.ttf", 58).size;
+        Frame frame = drawText("Érase", 58, {4 + laidOut.width / 2, 8 + laidOut.height / 2}, lit);
+        *size = label_->contentSize();
+        EXPECT_EQ(*size, laidOut);
+        return frame;
+    };
+    eng::Size roomy, capped;
+    const Frame natural = drawE(0, std::nullopt, &roomy);
+    const Frame::Box whole = natural.boxWhere(inked);
+    for (std::optional<eng::CharRange> lit :
+         {std::optional<eng::CharRange>{}, std::optional<eng::CharRange>{eng::CharRange{0, 0}}}) {
+        SCOPED_TRACE(lit ? "the É lit" : "nothing lit");
+        const Frame frame = drawE(1.3f, lit, &capped);
+        ASSERT_LT(capped.height, roomy.height);
+        const Frame::Box box = frame.boxWhere(inked);
+        EXPECT_GT(box.maxY, 8 + static_cast<int>(capped.height))
+            << "the acute reaches above the line";
+        ASSERT_EQ(box.maxX - box.minX, whole.maxX - whole.minX);
+        ASSERT_EQ(box.maxY - box.minY, whole.maxY - whole.minY) << "nothing of the acute is cut";
+        EXPECT_EQ(box.count, whole.count);
+        for (int y = 0; y < box.maxY - box.minY; ++y)
+            for (int x = 0; x < box.maxX - box.minX; ++x)
+                ASSERT_EQ(inked(frame.at(box.minX + x, box.minY + y)),
+                          inked(natural.at(whole.minX + x, whole.minY + y)))
+                    << x << "," << y;
+    }
+    eng::setMaxLineHeight(previousCap);
 }
 
 }  // namespace

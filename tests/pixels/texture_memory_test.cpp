@@ -1,6 +1,9 @@
 // Pictures on the GPU as memory follows the reader: opaque pictures held as RGB look exactly like
 // their RGBA twins, a re-created surface reloads what the cache holds from the files, and the
-// pictures of the next screen go up ahead in bands within the frame budget, each byte once.
+// pictures of the next screen go up ahead in bands within the frame budget, each byte once, and
+// a picture is refused by the texture size the context reports.
+#include <GLES2/gl2.h>
+
 #include <chrono>
 #include <random>
 #include <thread>
@@ -115,6 +118,23 @@ TEST_F(TextureMemoryTest, ARecreatedSurfaceReloadsExactlyWhatTheCacheHoldsFromTh
     Rgba c = after.at(80, 60);
     EXPECT_EQ(c.r, 0);
     EXPECT_EQ(c.b, 255);
+}
+
+TEST_F(TextureMemoryTest, PicturesAreMeasuredAgainstTheTextureSizeTheContextReports) {
+    GLint reported = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &reported);
+    ASSERT_GT(reported, 0);
+    EXPECT_EQ(eng::Texture::sideLimit(), reported);
+    if (reported <= eng::Texture::kSafeSideLimit) GTEST_SKIP() << "takes no more than the default";
+    // Wider than the default allows: the context's word holds.
+    const std::string name = picture("wide.png", eng::Texture::kSafeSideLimit + 1, 1, {0, 0, 255});
+    eng::Texture* texture = eng::TextureCache::instance().get(name);
+    EXPECT_FALSE(texture->isPlaceholder());
+    eng::Scene* s = scene();
+    s->addChild(fullWindow(texture));
+    const Rgba centre = draw(s).at(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(centre.r, 0);
+    EXPECT_EQ(centre.b, 255);
 }
 
 // The director shows `here`; the screen one step away shows a large picture. Once it is up, the
