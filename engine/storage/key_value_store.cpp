@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
@@ -48,6 +49,44 @@ std::string lastError() { return std::strerror(errno); }
 // The store holds flat integers; anything nested deeper than this is no store we wrote, and
 // writing it back would recurse once per level.
 constexpr int kMaxDepth = 32;
+
+// The store holds a few integers; a file far larger than any store is no store, and reading it
+// whole would cost its size in memory and time.
+constexpr off_t kMaxBytes = 1 << 20;
+
+// An integer literal beyond 64 bits reaches the JSON value as a float and would be written back as
+// one (1.8446744073709552e+19): the top-level keys holding such numbers, found by reading the
+// numbers' own text.
+class OversizedIntegers : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    std::set<std::string> keys;
+
+    bool number_float(number_float_t, const string_t& text) override {
+        if (depth_ >= 1 && text.find_first_of(".eE") == std::string::npos) keys.insert(key_);
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (depth_ == 1) key_ = name;
+        return true;
+    }
+    bool start_object(std::size_t) override { return ++depth_, true; }
+    bool end_object() override { return --depth_, true; }
+    bool start_array(std::size_t) override { return ++depth_, true; }
+    bool end_array() override { return --depth_, true; }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    int depth_ = 0;
+    std::string key_;
+};
 
 // mkostemp replaces these six characters; a flush names its temporary "." + file name + ".XXXXXX".
 constexpr std::size_t kTempSuffix = 6;
@@ -85,13 +124,15 @@ int nestingDepth(const std::string& text) {
 }
 
 // Reads the whole file. Returns false with errno set when it cannot; a path that is not a regular
-// file (a FIFO, a device, a folder) fails with EINVAL, since reading it could block for ever.
+// file (a FIFO, a device, a folder) fails with EINVAL, since reading it could block for ever, and a
+// file larger than kMaxBytes with EFBIG, unread.
 bool readFile(const std::string& path, std::string& text) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int saved = S_ISREG(info.st_mode) ? errno : EINVAL;
+    const bool stated = ::fstat(fd, &info) == 0;
+    if (!stated || !S_ISREG(info.st_mode) || info.st_size > kMaxBytes) {
+        const int saved = !stated ? errno : !S_ISREG(info.st_mode) ? EINVAL : EFBIG;
         ::close(fd);
         errno = saved;
         return false;
@@ -139,6 +180,43 @@ bool syncDirectory(const std::string& dir) {
     return ok;
 }
 
+// A flush holds a lock on its temporary until it has renamed it, and the kernel lets go of the lock
+// when the writer dies, however it dies: a temporary nobody holds was left by a flush that is gone.
+// It is removed while locked, so that a flush that has just made it and waits for its lock sees it
+// gone. Only files: whatever else carries such a name is not ours to remove.
+void removeIfAbandoned(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat opened {
+    }, named{};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        // still the file of that name, not one made since
+        ::lstat(file.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
+        named.st_dev == opened.st_dev)
+        ::unlink(file.c_str());
+    ::close(fd);
+}
+
+// A unique temporary for `target` in `dir`, locked, so that no other process's start takes it for
+// a killed flush's. Another start may remove it between its making and its locking: then it is
+// made again. On a file system without locks it is written unguarded.
+int lockedTemporary(const std::string& dir, const std::string& target, std::string& temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string pattern = dir + "/." + target + ".XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat info {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink > 0) {
+            temp = pattern;
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 }  // namespace
 
 KeyValueStore& KeyValueStore::instance() {
@@ -171,6 +249,7 @@ KeyValueStore::KeyValueStore(std::string file) : path_(std::move(file)) {}
 void KeyValueStore::setPath(const std::string& file) {
     path_ = file;
     loaded_ = false;
+    unreadable_ = false;
     values_ = nlohmann::json::object();
 }
 
@@ -186,26 +265,31 @@ void KeyValueStore::removeLeftoverTemporaries() const {
         if (name.size() != prefix.size() + kTempSuffix || !name.starts_with(prefix) ||
             !isTempSuffix(name.substr(prefix.size())))
             continue;
-        // Only files: whatever else carries such a name is not ours to remove.
-        struct stat info {};
-        const std::string file = dir + "/" + std::string(name);
-        if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(file.c_str());
+        removeIfAbandoned(dir + "/" + std::string(name));
     }
     ::closedir(listing);
 }
 
 void KeyValueStore::load() {
     loaded_ = true;
+    unreadable_ = false;
     values_ = nlohmann::json::object();
     // A flush killed between creating its temporary and renaming it leaves the temporary behind.
     removeLeftoverTemporaries();
     std::string text;
     if (!readFile(path_, text)) {
-        if (errno == EINVAL)
+        if (errno == EINVAL) {
             logWarning("store file " + path_ + " is not a regular file; starting empty");
-        else if (errno != ENOENT)
+        } else if (errno == EFBIG) {
+            logWarning("store file " + path_ + " is corrupt (larger than " +
+                       std::to_string(kMaxBytes / 1024) +
+                       " KiB, not read); starting empty, it is replaced at the next flush");
+        } else if (errno != ENOENT && errno != ENOTDIR) {  // those mean there is no file
+            // What it holds may be fine; only reading it failed. Writing over it would lose it.
+            unreadable_ = true;
             logWarning("store file " + path_ + " is unreadable (" + lastError() +
-                       "); starting empty");
+                       "); starting with defaults, the file is left as it is");
+        }
         return;
     }
     const bool tooDeep = nestingDepth(text) > kMaxDepth;
@@ -218,6 +302,13 @@ void KeyValueStore::load() {
                                             : std::string("not a JSON object")) +
                    "); starting empty, it is replaced at the next flush");
         return;
+    }
+    OversizedIntegers oversized;
+    nlohmann::json::sax_parse(text, &oversized);
+    for (const std::string& key : oversized.keys) {
+        logWarning("store file " + path_ + ": value of \"" + key +
+                   "\" holds a number beyond 64 bits; dropped");
+        parsed.erase(key);
     }
     for (const auto& [key, value] : parsed.items())
         if (!isInt32(value))
@@ -245,6 +336,7 @@ bool KeyValueStore::flush() {
     // Without loading first, a flush before any read would drop every key already in the file.
     if (!loaded_) load();
     EventLog::instance().record("store.flush");
+    if (unreadable_) return false;  // load said so, once
 
     const std::filesystem::path target(path_);
     const std::string dir =
@@ -266,12 +358,9 @@ bool KeyValueStore::flush() {
         values_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     // A unique temporary next to the target: same file system, so the rename is atomic.
-    std::string temp = dir + "/." + target.filename().string() + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string temp;
+    const int fd = lockedTemporary(dir, target.filename().string(), temp);
     if (fd < 0) return fail("creating a temporary file in " + dir);
-    temp = name.data();
 
     const auto discard = [&](const std::string& step) {
         const int saved = errno;
@@ -279,14 +368,16 @@ bool KeyValueStore::flush() {
         errno = saved;
         return fail(step);
     };
-    if (!writeAll(fd, text) || ::fsync(fd) != 0) {
+    // Renamed before it is closed: closing lets go of the lock that keeps other starts off it.
+    const auto closeAfter = [&](bool ok, const std::string& step) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
-        return discard("writing " + temp);
-    }
-    if (::close(fd) != 0) return discard("writing " + temp);
-    if (::rename(temp.c_str(), path_.c_str()) != 0) return discard("renaming " + temp);
+        return ok ? true : discard(step);
+    };
+    if (!writeAll(fd, text) || ::fsync(fd) != 0) return closeAfter(false, "writing " + temp);
+    if (::rename(temp.c_str(), path_.c_str()) != 0) return closeAfter(false, "renaming " + temp);
+    closeAfter(true, "");
     if (!syncDirectory(dir)) return fail("syncing " + dir);
     return true;
 }
