@@ -1,9 +1,7 @@
 #include "engine/storage/key_value_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
+#include "engine/storage/owned_files.h"
 
 namespace eng {
 
@@ -180,43 +179,6 @@ bool syncDirectory(const std::string& dir) {
     return ok;
 }
 
-// A flush holds a lock on its temporary until it has renamed it, and the kernel lets go of the lock
-// when the writer dies, however it dies: a temporary nobody holds was left by a flush that is gone.
-// It is removed while locked, so that a flush that has just made it and waits for its lock sees it
-// gone. Only files: whatever else carries such a name is not ours to remove.
-void removeIfAbandoned(const std::string& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return;
-    struct stat opened {
-    }, named{};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        // still the file of that name, not one made since
-        ::lstat(file.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
-        named.st_dev == opened.st_dev)
-        ::unlink(file.c_str());
-    ::close(fd);
-}
-
-// A unique temporary for `target` in `dir`, locked, so that no other process's start takes it for
-// a killed flush's. Another start may remove it between its making and its locking: then it is
-// made again. On a file system without locks it is written unguarded.
-int lockedTemporary(const std::string& dir, const std::string& target, std::string& temp) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string pattern = dir + "/." + target + ".XXXXXX";
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) return -1;
-        struct stat info {};
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink > 0) {
-            temp = pattern;
-            return fd;
-        }
-        ::close(fd);
-    }
-    errno = EAGAIN;
-    return -1;
-}
-
 }  // namespace
 
 KeyValueStore& KeyValueStore::instance() {
@@ -255,19 +217,16 @@ void KeyValueStore::setPath(const std::string& file) {
 
 void KeyValueStore::removeLeftoverTemporaries() const {
     const std::filesystem::path target(path_);
-    const std::string dir =
-        target.has_parent_path() ? target.parent_path().string() : std::string(".");
     const std::string prefix = "." + target.filename().string() + ".";
-    DIR* listing = ::opendir(dir.c_str());
-    if (!listing) return;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() != prefix.size() + kTempSuffix || !name.starts_with(prefix) ||
-            !isTempSuffix(name.substr(prefix.size())))
-            continue;
-        removeIfAbandoned(dir + "/" + std::string(name));
-    }
-    ::closedir(listing);
+    // A flush holds its temporary locked until it has renamed it: one nobody holds is a dead
+    // flush's.
+    removeAbandoned(
+        target.parent_path(),
+        [&](std::string_view name) {
+            return name.size() == prefix.size() + kTempSuffix && name.starts_with(prefix) &&
+                   isTempSuffix(name.substr(prefix.size()));
+        },
+        false);
 }
 
 void KeyValueStore::load() {
@@ -358,8 +317,8 @@ bool KeyValueStore::flush() {
         values_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     // A unique temporary next to the target: same file system, so the rename is atomic.
-    std::string temp;
-    const int fd = lockedTemporary(dir, target.filename().string(), temp);
+    std::string temp = dir + "/." + target.filename().string() + ".XXXXXX";
+    const int fd = makeOwned(temp, false);  // locked: another process's start leaves it alone
     if (fd < 0) return fail("creating a temporary file in " + dir);
 
     const auto discard = [&](const std::string& step) {

@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+
+#include "engine/storage/owned_files.h"
 
 namespace talvorinda::video {
 
@@ -33,6 +37,17 @@ void unguard() {
     gRemoveOnSignal[0] = 0;
 }
 
+// "." + a video's name + "." + six characters: a temporary of this output, or of any MP4.
+bool isVideoTemporary(std::string_view entry, const std::string& output) {
+    constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+    if (entry.size() <= kSuffix + 1 || entry.front() != '.' || entry[entry.size() - kSuffix] != '.')
+        return false;
+    for (char c : entry.substr(entry.size() - kSuffix + 1))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    const std::string_view video = entry.substr(1, entry.size() - kSuffix - 1);
+    return video == output || video.ends_with(".mp4");
+}
+
 }  // namespace
 
 bool PendingFile::start(const std::string& output, std::string& error) {
@@ -47,6 +62,15 @@ bool PendingFile::start(const std::string& output, std::string& error) {
         error = "'" + output + "' is a folder, not a file to write the video to";
         return false;
     }
+    // The finished video is renamed over the path: never over a device, a FIFO or a socket (nor a
+    // link to one), which would replace it.
+    if (const fs::file_status status = fs::status(target, ec);
+        fs::exists(status) && !fs::is_regular_file(status)) {
+        error = "'" + output +
+                "' is not a regular file; the video is written to a new file or "
+                "over a regular one only";
+        return false;
+    }
     fs::path folder = target.parent_path();
     if (!fs::is_directory(folder, ec)) {
         error =
@@ -59,7 +83,11 @@ bool PendingFile::start(const std::string& output, std::string& error) {
         error = "the path '" + output + "' is too long";
         return false;
     }
-    int fd = ::mkstemp(pattern.data());
+    // What killed recordings into this folder left behind.
+    const std::string name = target.filename().string();
+    eng::removeAbandoned(
+        folder, [&](std::string_view entry) { return isVideoTemporary(entry, name); }, false);
+    int fd = eng::makeOwned(pattern, false);
     if (fd < 0) {
         error = "cannot write in '" + folder.string() + "': " + std::strerror(errno);
         return false;
@@ -68,7 +96,7 @@ bool PendingFile::start(const std::string& output, std::string& error) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
+    lock_ = fd;
     output_ = target.string();
     temporary_ = pattern;
     guard(temporary_);
@@ -89,7 +117,13 @@ bool PendingFile::commit(std::string& error) {
     }
     temporary_.clear();
     unguard();
+    release();
     return true;
+}
+
+void PendingFile::release() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }
 
 void PendingFile::discard() {
@@ -97,6 +131,7 @@ void PendingFile::discard() {
     ::unlink(temporary_.c_str());
     temporary_.clear();
     unguard();
+    release();
 }
 
 }  // namespace talvorinda::video
