@@ -65,7 +65,10 @@ class OversizedIntegers : public nlohmann::json_sax<nlohmann::json> {
         return true;
     }
     bool key(string_t& name) override {
-        if (depth_ == 1) key_ = name;
+        if (depth_ == 1) {
+            key_ = name;
+            keys.erase(name);  // a repeated key: the parser keeps its last value
+        }
         return true;
     }
     bool start_object(std::size_t) override { return ++depth_, true; }

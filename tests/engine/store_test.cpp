@@ -306,7 +306,8 @@ TEST_F(StoreTest, UnwritablePlacesFailWithOneLineAndNoLitter) {
 TEST_F(StoreTest, NumbersBeyond64BitsAreDroppedWithALineNotRewrittenAsFloats) {
     writeText(file_,
               R"({"_IDIOMA": 1, "beyond": 18446744073709551616, "below": -9223372036854775809,)"
-              R"( "inside": [1, {"a": 99999999999999999999}], "float": 1.5, "exp": 2e3})");
+              R"( "inside": [1, {"a": 99999999999999999999}], "float": 1.5, "exp": 2e3,)"
+              R"( "twice": 99999999999999999999, "twice": 5})");
     KeyValueStore store(file_.string());
     EXPECT_EQ(store.getInt("_IDIOMA", 0), 1);
     for (const char* key : {"beyond", "below", "inside"}) {
@@ -319,7 +320,8 @@ TEST_F(StoreTest, NumbersBeyond64BitsAreDroppedWithALineNotRewrittenAsFloats) {
     ASSERT_TRUE(store.flush());
     const std::string written = readText(file_);
     EXPECT_EQ(written.find("e+"), std::string::npos) << written;
-    EXPECT_EQ(json::parse(written), json::parse(R"({"_IDIOMA": 1, "float": 1.5, "exp": 2000.0})"));
+    EXPECT_EQ(json::parse(written),
+              json::parse(R"({"_IDIOMA": 1, "float": 1.5, "exp": 2000.0, "twice": 5})"));
 }
 
 TEST_F(StoreTest, AFileBeyondAMebibyteIsCorruptAndNotRead) {
