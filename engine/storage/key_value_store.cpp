@@ -331,15 +331,20 @@ bool KeyValueStore::flush() {
         return fail(step);
     };
     // Renamed before it is closed: closing lets go of the lock that keeps other starts off it.
-    const auto closeAfter = [&](bool ok, const std::string& step) {
+    const auto release = [&] {
         const int saved = errno;
         ::close(fd);
         errno = saved;
-        return ok ? true : discard(step);
     };
-    if (!writeAll(fd, text) || ::fsync(fd) != 0) return closeAfter(false, "writing " + temp);
-    if (::rename(temp.c_str(), path_.c_str()) != 0) return closeAfter(false, "renaming " + temp);
-    closeAfter(true, "");
+    if (!writeAll(fd, text) || ::fsync(fd) != 0) {
+        release();
+        return discard("writing " + temp);
+    }
+    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+        release();
+        return discard("renaming " + temp);
+    }
+    release();
     if (!syncDirectory(dir)) return fail("syncing " + dir);
     return true;
 }

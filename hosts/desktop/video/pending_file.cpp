@@ -48,6 +48,18 @@ bool isVideoTemporary(std::string_view entry, const std::string& output) {
     return video == output || video.ends_with(".mp4");
 }
 
+// The finished video is renamed over the path: never over a device, a FIFO or a socket (nor a link
+// to one), which would replace it.
+bool replaceable(const std::filesystem::path& target, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(target, ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return true;
+    error = "'" + target.string() +
+            "' is not a regular file; the video is written to a new file or over a regular one "
+            "only";
+    return false;
+}
+
 }  // namespace
 
 bool PendingFile::start(const std::string& output, std::string& error) {
@@ -62,15 +74,7 @@ bool PendingFile::start(const std::string& output, std::string& error) {
         error = "'" + output + "' is a folder, not a file to write the video to";
         return false;
     }
-    // The finished video is renamed over the path: never over a device, a FIFO or a socket (nor a
-    // link to one), which would replace it.
-    if (const fs::file_status status = fs::status(target, ec);
-        fs::exists(status) && !fs::is_regular_file(status)) {
-        error = "'" + output +
-                "' is not a regular file; the video is written to a new file or "
-                "over a regular one only";
-        return false;
-    }
+    if (!replaceable(target, error)) return false;
     fs::path folder = target.parent_path();
     if (!fs::is_directory(folder, ec)) {
         error =
@@ -108,6 +112,11 @@ PendingFile::~PendingFile() { discard(); }
 bool PendingFile::commit(std::string& error) {
     if (temporary_.empty()) {
         error = "no file to commit";
+        return false;
+    }
+    // Once more: the path may have changed while the video was recorded.
+    if (!replaceable(output_, error)) {
+        discard();
         return false;
     }
     if (std::rename(temporary_.c_str(), output_.c_str()) != 0) {

@@ -15,7 +15,10 @@ class PendingFile {
     // Checks the output path and makes the temporary file; false with a message when the path is a
     // folder or anything else that is not a regular file, or its folder is missing or not writable.
     bool start(const std::string& output, std::string& error);
+    PendingFile() = default;
     ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
 
     const std::string& temporaryPath() const { return temporary_; }
     // Renames the temporary file to the output path.
