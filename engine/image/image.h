@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +42,10 @@ ImageResult decodePng(const std::string& file, Image& image,
                       PixelLayout layout = PixelLayout::Rgba);
 // The same pixels with four channels (alpha 255 added to an RGB picture).
 Image withAlpha(const Image& image);
-// Writes a straight-alpha PNG from a premultiplied image (screenshots, contact sheets).
+// Writes a straight-alpha PNG from a premultiplied image (screenshots, contact sheets). The stream
+// form leaves flushing and closing, and their checks, to the caller.
 bool writePng(const std::string& file, const Image& image);
+bool writePng(std::FILE* file, const Image& image);
 
 // A small checkered square that stands in for pictures that cannot be read.
 Image checkeredPlaceholder(int size = 64);

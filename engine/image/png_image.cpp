@@ -150,10 +150,11 @@ Image withAlpha(const Image& image) {
     return out;
 }
 
-bool writePng(const std::string& file, const Image& picture) {
-    if (picture.width <= 0 || picture.height <= 0) return false;
-    const Image image = withAlpha(picture);
-    std::vector<std::uint8_t> straight(image.rgba);
+namespace {
+
+// libpng writes straight alpha; the engine keeps premultiplied pixels.
+std::vector<std::uint8_t> straightRgba(const Image& picture) {
+    std::vector<std::uint8_t> straight = withAlpha(picture).rgba;
     for (size_t i = 0; i < straight.size(); i += 4) {
         unsigned a = straight[i + 3];
         if (a == 0 || a == 255) continue;
@@ -161,13 +162,33 @@ bool writePng(const std::string& file, const Image& picture) {
             straight[i + c] =
                 static_cast<std::uint8_t>(std::min(255u, (straight[i + c] * 255 + a / 2) / a));
     }
+    return straight;
+}
+
+png_image rgbaImage(const Image& picture) {
     png_image out;
     std::memset(&out, 0, sizeof out);
     out.version = PNG_IMAGE_VERSION;
-    out.width = static_cast<png_uint_32>(image.width);
-    out.height = static_cast<png_uint_32>(image.height);
+    out.width = static_cast<png_uint_32>(picture.width);
+    out.height = static_cast<png_uint_32>(picture.height);
     out.format = PNG_FORMAT_RGBA;
+    return out;
+}
+
+}  // namespace
+
+bool writePng(const std::string& file, const Image& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return false;
+    const std::vector<std::uint8_t> straight = straightRgba(picture);
+    png_image out = rgbaImage(picture);
     return png_image_write_to_file(&out, file.c_str(), 0, straight.data(), 0, nullptr) != 0;
+}
+
+bool writePng(std::FILE* file, const Image& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return false;
+    const std::vector<std::uint8_t> straight = straightRgba(picture);
+    png_image out = rgbaImage(picture);
+    return png_image_write_to_stdio(&out, file, 0, straight.data(), 0, nullptr) != 0;
 }
 
 Image checkeredPlaceholder(int size) {

@@ -1,6 +1,5 @@
 #include "engine/storage/key_value_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,11 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
+#include "engine/storage/owned_files.h"
 
 namespace eng {
 
@@ -48,6 +48,47 @@ std::string lastError() { return std::strerror(errno); }
 // The store holds flat integers; anything nested deeper than this is no store we wrote, and
 // writing it back would recurse once per level.
 constexpr int kMaxDepth = 32;
+
+// The store holds a few integers; a file far larger than any store is no store, and reading it
+// whole would cost its size in memory and time.
+constexpr off_t kMaxBytes = 1 << 20;
+
+// An integer literal beyond 64 bits reaches the JSON value as a float and would be written back as
+// one (1.8446744073709552e+19): the top-level keys holding such numbers, found by reading the
+// numbers' own text.
+class OversizedIntegers : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    std::set<std::string> keys;
+
+    bool number_float(number_float_t, const string_t& text) override {
+        if (depth_ >= 1 && text.find_first_of(".eE") == std::string::npos) keys.insert(key_);
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (depth_ == 1) {
+            key_ = name;
+            keys.erase(name);  // a repeated key: the parser keeps its last value
+        }
+        return true;
+    }
+    bool start_object(std::size_t) override { return ++depth_, true; }
+    bool end_object() override { return --depth_, true; }
+    bool start_array(std::size_t) override { return ++depth_, true; }
+    bool end_array() override { return --depth_, true; }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    int depth_ = 0;
+    std::string key_;
+};
 
 // mkostemp replaces these six characters; a flush names its temporary "." + file name + ".XXXXXX".
 constexpr std::size_t kTempSuffix = 6;
@@ -85,13 +126,15 @@ int nestingDepth(const std::string& text) {
 }
 
 // Reads the whole file. Returns false with errno set when it cannot; a path that is not a regular
-// file (a FIFO, a device, a folder) fails with EINVAL, since reading it could block for ever.
+// file (a FIFO, a device, a folder) fails with EINVAL, since reading it could block for ever, and a
+// file larger than kMaxBytes with EFBIG, unread.
 bool readFile(const std::string& path, std::string& text) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int saved = S_ISREG(info.st_mode) ? errno : EINVAL;
+    const bool stated = ::fstat(fd, &info) == 0;
+    if (!stated || !S_ISREG(info.st_mode) || info.st_size > kMaxBytes) {
+        const int saved = !stated ? errno : !S_ISREG(info.st_mode) ? EINVAL : EFBIG;
         ::close(fd);
         errno = saved;
         return false;
@@ -171,41 +214,44 @@ KeyValueStore::KeyValueStore(std::string file) : path_(std::move(file)) {}
 void KeyValueStore::setPath(const std::string& file) {
     path_ = file;
     loaded_ = false;
+    unreadable_ = false;
     values_ = nlohmann::json::object();
 }
 
 void KeyValueStore::removeLeftoverTemporaries() const {
     const std::filesystem::path target(path_);
-    const std::string dir =
-        target.has_parent_path() ? target.parent_path().string() : std::string(".");
     const std::string prefix = "." + target.filename().string() + ".";
-    DIR* listing = ::opendir(dir.c_str());
-    if (!listing) return;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() != prefix.size() + kTempSuffix || !name.starts_with(prefix) ||
-            !isTempSuffix(name.substr(prefix.size())))
-            continue;
-        // Only files: whatever else carries such a name is not ours to remove.
-        struct stat info {};
-        const std::string file = dir + "/" + std::string(name);
-        if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(file.c_str());
-    }
-    ::closedir(listing);
+    // A flush holds its temporary locked until it has renamed it: one nobody holds is a dead
+    // flush's.
+    removeAbandoned(
+        target.parent_path(),
+        [&](std::string_view name) {
+            return name.size() == prefix.size() + kTempSuffix && name.starts_with(prefix) &&
+                   isTempSuffix(name.substr(prefix.size()));
+        },
+        false);
 }
 
 void KeyValueStore::load() {
     loaded_ = true;
+    unreadable_ = false;
     values_ = nlohmann::json::object();
     // A flush killed between creating its temporary and renaming it leaves the temporary behind.
     removeLeftoverTemporaries();
     std::string text;
     if (!readFile(path_, text)) {
-        if (errno == EINVAL)
+        if (errno == EINVAL) {
             logWarning("store file " + path_ + " is not a regular file; starting empty");
-        else if (errno != ENOENT)
+        } else if (errno == EFBIG) {
+            logWarning("store file " + path_ + " is corrupt (larger than " +
+                       std::to_string(kMaxBytes / 1024) +
+                       " KiB, not read); starting empty, it is replaced at the next flush");
+        } else if (errno != ENOENT && errno != ENOTDIR) {  // those mean there is no file
+            // What it holds may be fine; only reading it failed. Writing over it would lose it.
+            unreadable_ = true;
             logWarning("store file " + path_ + " is unreadable (" + lastError() +
-                       "); starting empty");
+                       "); starting with defaults, the file is left as it is");
+        }
         return;
     }
     const bool tooDeep = nestingDepth(text) > kMaxDepth;
@@ -218,6 +264,13 @@ void KeyValueStore::load() {
                                             : std::string("not a JSON object")) +
                    "); starting empty, it is replaced at the next flush");
         return;
+    }
+    OversizedIntegers oversized;
+    nlohmann::json::sax_parse(text, &oversized);
+    for (const std::string& key : oversized.keys) {
+        logWarning("store file " + path_ + ": value of \"" + key +
+                   "\" holds a number beyond 64 bits; dropped");
+        parsed.erase(key);
     }
     for (const auto& [key, value] : parsed.items())
         if (!isInt32(value))
@@ -245,6 +298,7 @@ bool KeyValueStore::flush() {
     // Without loading first, a flush before any read would drop every key already in the file.
     if (!loaded_) load();
     EventLog::instance().record("store.flush");
+    if (unreadable_) return false;  // load said so, once
 
     const std::filesystem::path target(path_);
     const std::string dir =
@@ -267,11 +321,8 @@ bool KeyValueStore::flush() {
 
     // A unique temporary next to the target: same file system, so the rename is atomic.
     std::string temp = dir + "/." + target.filename().string() + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    const int fd = makeOwned(temp, false);  // locked: another process's start leaves it alone
     if (fd < 0) return fail("creating a temporary file in " + dir);
-    temp = name.data();
 
     const auto discard = [&](const std::string& step) {
         const int saved = errno;
@@ -279,14 +330,21 @@ bool KeyValueStore::flush() {
         errno = saved;
         return fail(step);
     };
-    if (!writeAll(fd, text) || ::fsync(fd) != 0) {
+    // Renamed before it is closed: closing lets go of the lock that keeps other starts off it.
+    const auto release = [&] {
         const int saved = errno;
         ::close(fd);
         errno = saved;
+    };
+    if (!writeAll(fd, text) || ::fsync(fd) != 0) {
+        release();
         return discard("writing " + temp);
     }
-    if (::close(fd) != 0) return discard("writing " + temp);
-    if (::rename(temp.c_str(), path_.c_str()) != 0) return discard("renaming " + temp);
+    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+        release();
+        return discard("renaming " + temp);
+    }
+    release();
     if (!syncDirectory(dir)) return fail("syncing " + dir);
     return true;
 }

@@ -1,9 +1,11 @@
 // The engine's persistent store: integers under string keys, kept in one small JSON file
 // ({"_IDIOMA": 1}). Values are read lazily on first access, changed in memory by setInt, and
 // written only by an explicit flush, which replaces the file atomically so that a crash leaves
-// either the old or the new content. A missing, unreadable or corrupt file reads as empty, and so
-// does anything at the path that is not a regular file (read without blocking). Loading removes
-// the temporaries of flushes that were killed before their rename.
+// either the old or the new content. A missing or corrupt file reads as empty (a file over 1 MiB
+// is corrupt, unread), and so does anything at the path that is not a regular file (read without
+// blocking). A file that cannot be read (permissions, an I/O error) reads as empty too, but no
+// flush replaces it. Loading removes the temporaries of flushes that were killed before their
+// rename, never one that a live process is writing.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -33,7 +35,8 @@ class KeyValueStore {
     // In memory only, until flush. Records the event store.set {key, value}.
     void setInt(const std::string& key, int value);
     // Writes every value to the file, keeping keys this process never touched. Records the event
-    // store.flush on every call; returns false, with one log line, when the file cannot be written.
+    // store.flush on every call; returns false, with one log line, when the file cannot be written,
+    // and without writing, when it could not be read (load's line said so).
     bool flush();
 
   private:
@@ -42,6 +45,7 @@ class KeyValueStore {
 
     std::string path_;
     bool loaded_ = false;
+    bool unreadable_ = false;
     // The file's whole object, entries that are not integers included, so that a flush keeps
     // whatever it does not understand.
     nlohmann::json values_ = nlohmann::json::object();

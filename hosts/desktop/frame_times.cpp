@@ -12,9 +12,8 @@ namespace talvorinda {
 
 std::unique_ptr<FrameTimes> FrameTimes::open(const std::string& file, std::string& error) {
     auto times = std::unique_ptr<FrameTimes>(new FrameTimes());
-    times->out_.open(file, std::ios::trunc);
-    if (!times->out_) {
-        error = "cannot write the frame times to '" + file + "'";
+    if (!times->out_.open(file, error)) {
+        error = "frame times: " + error;
         return nullptr;
     }
     return times;
@@ -33,7 +32,7 @@ int FrameTimes::frame(double seconds, bool drawsEveryFrame) {
     char line[160];
     std::snprintf(line, sizeof line, "%lld %s %.3f\n", director.frameCount(),
                   scene ? scene->screenName().c_str() : "-", ms);
-    out_ << line;
+    out_.write(line);
     return changed;
 }
 

@@ -4,9 +4,10 @@
 // steady clock. The book's own clock is untouched; only the host measures.
 #pragma once
 
-#include <fstream>
 #include <memory>
 #include <string>
+
+#include "hosts/desktop/output_file.h"
 
 namespace talvorinda {
 
@@ -19,9 +20,15 @@ class FrameTimes {
     // returned. A line is written when the frame was drawn: always when `drawsEveryFrame`, else
     // when the library says the picture changed.
     int frame(double seconds, bool drawsEveryFrame);
+    // False, with `error` naming the file, when any line could not be written.
+    bool close(std::string& error) {
+        if (out_.close(error)) return true;
+        error = "frame times: " + error;
+        return false;
+    }
 
   private:
-    std::ofstream out_;
+    OutputFile out_;
 };
 
 }  // namespace talvorinda

@@ -28,6 +28,9 @@ class RunnerExtensions {
     // Installs screenshots on a session (a GL context of the session's size).
     void attach(Session& session);
     void detach(Session& session);
+    // Closes the files the extensions write all along (--frame-times); false with a message when
+    // any of it could not be written.
+    bool closeOutputs(std::string& error);
 
   private:
     struct State;

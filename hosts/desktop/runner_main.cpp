@@ -12,7 +12,10 @@
 #include <string>
 
 #include "app/talvorinda.h"
+#include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
+#include "hosts/desktop/book_assets.h"
+#include "hosts/desktop/output_file.h"
 #include "hosts/desktop/reading_flags.h"
 #include "hosts/desktop/runner_extensions.h"
 #include "hosts/desktop/script/script.h"
@@ -32,6 +35,13 @@ constexpr const char* kUsage =
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "talvorinda-run: %s\n", message.c_str());
+    return 2;
+}
+
+// The error first, where it is seen, then what the runner takes.
+int failWithUsage(const std::string& message) {
+    fail(message);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -68,7 +78,8 @@ int main(int argc, char** argv) {
                    arg == "--script" || arg == "-e") {
             if (!(v = value())) return fail(arg + " needs a value");
             if (arg == "--size" && !talvorinda::parseWindowSize(*v, options.width, options.height))
-                return fail("--size takes WxH, for example 1280x800");
+                return fail("--size takes WxH, each side from 1 to " +
+                            std::to_string(talvorinda::kMaxWindowSide) + ", for example 1280x800");
             if (arg == "--store") options.storeFile = *v;
             if (arg == "--assets") options.assets = *v;
             if (arg == "--events") eventsFile = *v;
@@ -76,16 +87,17 @@ int main(int argc, char** argv) {
             if (arg == "-e") inlineScript = *v;
             scriptGiven = scriptGiven || arg == "--script" || arg == "-e";
         } else {
-            std::fputs(kUsage, stderr);
-            return fail("unknown option '" + arg + "'");
+            return failWithUsage("unknown option '" + arg + "'");
         }
     }
 
     // Running nothing is no success: say what the runner needs.
-    if (!scriptGiven && !extensions.handlesRun()) {
-        std::fputs(kUsage, stderr);
-        return fail("nothing to run: give --script FILE or -e 'commands'");
-    }
+    if (!scriptGiven && !extensions.handlesRun())
+        return failWithUsage("nothing to run: give --script FILE or -e 'commands'");
+    // The library's own default when no --assets was given.
+    talvorinda_set_asset_root(options.assets.c_str());
+    if (std::string problem = talvorinda::bookAssetsProblem(eng::assetRoot()); !problem.empty())
+        return fail(problem);
     std::string scriptText = inlineScript;
     if (!scriptFile.empty()) {
         // A folder opens as a stream that reads nothing; pipes (--script <(...)) must still work.
@@ -107,20 +119,19 @@ int main(int argc, char** argv) {
         return fail((scriptFile.empty() ? std::string("-e") : scriptFile) + ", " + e.what());
     }
 
-    std::ofstream eventsOut;
-    std::ostream* events = nullptr;
-    if (eventsFile == "-") {
-        events = &std::cout;
-    } else if (!eventsFile.empty()) {
-        eventsOut.open(eventsFile);
-        if (!eventsOut) return fail("cannot write the events to '" + eventsFile + "'");
-        events = &eventsOut;
-    }
+    talvorinda::OutputFile eventsOut;
+    if (std::string error;
+        !eventsFile.empty() && eventsFile != "-" && !eventsOut.open(eventsFile, error))
+        return fail("events: " + error);
     int listener = 0;
-    if (events)
-        listener = eng::EventLog::instance().subscribe([events](const nlohmann::json& e) {
-            *events << e.dump() << "\n";
-            events->flush();
+    if (!eventsFile.empty())
+        listener = eng::EventLog::instance().subscribe([&eventsOut](const nlohmann::json& e) {
+            if (eventsOut.isOpen()) {
+                eventsOut.write(e.dump() + "\n");
+                eventsOut.flush();
+            } else {
+                std::cout << e.dump() << "\n" << std::flush;
+            }
         });
 
     int status = 0;
@@ -145,5 +156,14 @@ int main(int argc, char** argv) {
         extensions.detach(session);
     }
     if (listener) eng::EventLog::instance().unsubscribe(listener);
+    // A full disk must not pass for a finished run: every output is checked as it closes.
+    const auto outputFailed = [&status](const std::string& error) {
+        fail(error);
+        if (status == 0) status = 2;
+    };
+    std::string error;
+    if (eventsOut.isOpen() && !eventsOut.close(error)) outputFailed("events: " + error);
+    if (!extensions.closeOutputs(error)) outputFailed(error);
+    if (!std::cout.flush()) outputFailed("cannot write to standard output");
     return status;
 }

@@ -1,6 +1,9 @@
 // The key-value store against real files: round trips, bad files, failed writes, and a writer
 // killed at random moments that must never leave a torn file behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -226,9 +230,16 @@ TEST_F(StoreTest, LoadingRemovesTemporariesOfKilledFlushesAndNothingElse) {
                                            "store.json.aB3xYz",   ".store.json.a-3xYz"};
     for (const std::string& name : kept) writeText(dir_ / name, "mine");
     fs::create_directory(dir_ / ".store.json.dirXYZ");
+    // A flush in progress holds its temporary locked: another process's start must leave it.
+    const fs::path live = dir_ / ".store.json.Live01";
+    writeText(live, "{\"_ID");
+    const int liveFd = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
     KeyValueStore store(file_.string());
     EXPECT_EQ(store.getInt("_IDIOMA", 0), 1);
+    ::close(liveFd);
     std::vector<std::string> expected = kept;
+    expected.push_back(".store.json.Live01");
     expected.push_back(".store.json.dirXYZ");
     expected.push_back("store.json");
     std::sort(expected.begin(), expected.end());
@@ -291,6 +302,124 @@ TEST_F(StoreTest, UnwritablePlacesFailWithOneLineAndNoLitter) {
     EXPECT_FALSE(underFile.flush());
     ASSERT_EQ(logs_.size(), 1u);
     EXPECT_NE(logs_[0].find(underFile.path()), std::string::npos) << logs_[0];
+}
+
+TEST_F(StoreTest, NumbersBeyond64BitsAreDroppedWithALineNotRewrittenAsFloats) {
+    writeText(file_,
+              R"({"_IDIOMA": 1, "beyond": 18446744073709551616, "below": -9223372036854775809,)"
+              R"( "inside": [1, {"a": 99999999999999999999}], "float": 1.5, "exp": 2e3,)"
+              R"( "twice": 99999999999999999999, "twice": 5})");
+    KeyValueStore store(file_.string());
+    EXPECT_EQ(store.getInt("_IDIOMA", 0), 1);
+    for (const char* key : {"beyond", "below", "inside"}) {
+        const auto named = std::count_if(logs_.begin(), logs_.end(), [&](const std::string& line) {
+            return line.find(std::string("\"") + key + '"') != std::string::npos &&
+                   line.find("64 bits") != std::string::npos;
+        });
+        EXPECT_EQ(named, 1) << key;
+    }
+    ASSERT_TRUE(store.flush());
+    const std::string written = readText(file_);
+    EXPECT_EQ(written.find("e+"), std::string::npos) << written;
+    EXPECT_EQ(json::parse(written),
+              json::parse(R"({"_IDIOMA": 1, "float": 1.5, "exp": 2000.0, "twice": 5})"));
+}
+
+TEST_F(StoreTest, AFileBeyondAMebibyteIsCorruptAndNotRead) {
+    const std::string store = R"({"_IDIOMA": 1})";
+    const auto padded = [&](std::size_t size) {
+        return store + std::string(size - store.size(), ' ');
+    };
+    writeText(file_, padded(1 << 20));
+    EXPECT_EQ(KeyValueStore(file_.string()).getInt("_IDIOMA", 0), 1) << "a mebibyte is still read";
+    EXPECT_TRUE(logs_.empty());
+
+    // The sparse file costs no disk; read whole it would cost 2 GiB of memory.
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"one byte over", [&] { writeText(file_, padded((1 << 20) + 1)); }},
+        {"2 GiB, sparse",
+         [&] {
+             writeText(file_, store);
+             fs::resize_file(file_, std::uintmax_t{2} << 30);
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        logs_.clear();
+        make();
+        KeyValueStore big(file_.string());
+        EXPECT_EQ(big.getInt("_IDIOMA", 0), 0);
+        ASSERT_EQ(logs_.size(), 1u);
+        EXPECT_NE(logs_[0].find("larger than"), std::string::npos) << logs_[0];
+        big.setInt("b", 2);
+        ASSERT_TRUE(big.flush()) << "a corrupt store is replaced";
+        EXPECT_EQ(json::parse(readText(file_)), (json{{"b", 2}}));
+    }
+}
+
+TEST_F(StoreTest, AStoreThatCannotBeReadIsNeverOverwritten) {
+    // Another user's store in a folder anyone may write: the case where a flush could replace it.
+    // Root reads any file, so the reading side drops to another user.
+    const std::string original = R"({"_IDIOMA": 1, "kept": 7})";
+    writeText(file_, original);
+    fs::permissions(file_, fs::perms::none);
+    fs::permissions(dir_, fs::perms::all);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        KeyValueStore store(file_.string());
+        if (store.getInt("_IDIOMA", 5) != 5) _exit(1);
+        if (logs_.size() != 1 || logs_[0].find("unreadable") == std::string::npos ||
+            logs_[0].find(file_.string()) == std::string::npos)
+            _exit(2);
+        store.setInt("_IDIOMA", 0);
+        if (store.getInt("_IDIOMA", 5) != 0) _exit(3);
+        if (store.flush()) _exit(4);
+        _exit(logs_.size() == 1 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become another user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 value, 2 log line, 3 setInt, 4 flush wrote, 5 lines";
+    EXPECT_EQ(readText(file_), original);
+    EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"store.json"});
+}
+
+TEST_F(StoreTest, AnotherProcessStartingOnTheStoreLosesNoFlush) {
+    // The player and the runner share the default store: each start tidies up after killed
+    // flushes, and must not take a live one's temporary for such.
+    auto* starts = static_cast<int*>(
+        mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(starts, MAP_FAILED);
+    *starts = 0;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (;;) {
+            KeyValueStore(file_.string()).getInt("_IDIOMA", 0);
+            __atomic_add_fetch(starts, 1, __ATOMIC_RELAXED);
+        }
+    }
+    while (__atomic_load_n(starts, __ATOMIC_RELAXED) == 0) std::this_thread::yield();
+    KeyValueStore store(file_.string());
+    int failed = 0;
+    constexpr int kFlushes = 2000;
+    for (int i = 1; i <= kFlushes; ++i) {
+        store.setInt("count", i);
+        if (!store.flush()) ++failed;
+    }
+    const int during = __atomic_load_n(starts, __ATOMIC_RELAXED);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    munmap(starts, sizeof(int));
+    EXPECT_GT(during, 10) << "the other process must have started while this one flushed";
+    EXPECT_EQ(failed, 0) << "flushes lost of " << kFlushes
+                         << ", first: " << (logs_.empty() ? "" : logs_.front());
+    EXPECT_EQ(KeyValueStore(file_.string()).getInt("count", 0), kFlushes);
 }
 
 TEST_F(StoreTest, WritesAppearInTheEventLog) {

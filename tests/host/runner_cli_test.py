@@ -115,5 +115,59 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("--store", store, "-e", "frames 1; quit; frames 5; dump")
     check(r.returncode == 0 and r.stdout == "", "quit stops the script")
 
+    # Every output checked up to its close: a full device is a message and a failure, and the
+    # device is still there afterwards (root's libpng once removed what it could not write).
+    if os.path.exists("/dev/full"):
+        full_cases = [
+            ("shot", ["-e", "frames 1; shot /dev/full"]),
+            ("dump", ["-e", "frames 1; dump /dev/full"]),
+            ("captions", ["-e", "captions /dev/full"]),
+            ("events", ["--events", "/dev/full", "-e", "frames 1"]),
+            ("frame times", ["--frame-times", "/dev/full", "--size", "64x40", "-e", "frames 1"]),
+        ]
+        for what, args in full_cases:
+            r = run("--store", store, *args)
+            check(r.returncode != 0 and "/dev/full" in r.stderr and "No space left" in r.stderr
+                  and os.path.exists("/dev/full") and not os.path.isfile("/dev/full"),
+                  "%s to a full device: exit %d, %r" % (what, r.returncode, r.stderr.strip()))
+        with open("/dev/full", "w") as full:
+            r = subprocess.run([RUNNER, "--store", store, "-e", "dump"], stdout=full, stderr=subprocess.PIPE,
+                               text=True, timeout=120)
+        check(r.returncode != 0 and "standard output" in r.stderr,
+              "a dump to a full standard output: exit %d, %r" % (r.returncode, r.stderr.strip()))
+
+    # Assets that are not the book: one line naming the folder, exit 2, before anything loads.
+    empty = os.path.join(tmp, "empty")
+    os.makedirs(empty)
+    here = os.path.dirname(os.path.abspath(__file__))
+    for folder in (os.path.join(tmp, "absent"), empty, os.path.join(here, "..", "..", "assets", "menu")):
+        for args in (["-e", "frames 1"], ["--pages", os.path.join(tmp, "pages-bad")]):
+            r = run("--store", store, "--assets", folder, *args)
+            lines = r.stderr.strip().splitlines()
+            check(r.returncode == 2 and len(lines) == 1 and folder in lines[0],
+                  "assets %s with %s: exit %d, %r" % (folder, args[0], r.returncode, r.stderr[-300:]))
+
+    # Sizes beyond what a run may hold are refused; the error comes before the usage.
+    for args in (["--size", "8193x10", "-e", "frames 1"], ["--pages", tmp, "--sizes", "10x10000"],
+                 ["-e", "surface 8193 100"]):
+        r = run("--store", store, *args)
+        check(r.returncode == 2 and "8192" in r.stderr, "too large %s: exit %d, %r" % (args, r.returncode, r.stderr))
+    for args in (["--no-such-option"], []):
+        r = run(*args)
+        first = r.stderr.splitlines()[0] if r.stderr else ""
+        check(r.returncode == 2 and first.startswith("talvorinda-run: ") and "usage:" in r.stderr,
+              "the error before the usage for %s: %r" % (args, r.stderr[:200]))
+
+    # --pages says each screen to a pipe as it is done: a run killed after its first line has said
+    # it, and has not reached its summary.
+    pages = subprocess.Popen([RUNNER, "--store", store, "--pages", os.path.join(tmp, "pages"), "--sizes", "64x40",
+                              "--langs", "en,es", "--at", "1"], stdout=subprocess.PIPE, text=True)
+    first = pages.stdout.readline()
+    pages.kill()
+    rest = pages.stdout.read()
+    pages.wait()
+    check(first.startswith("64x40/en/00.png") and "Rendered" not in rest,
+          "progress as it happens: first %r, then %r" % (first, rest[-200:]))
+
 print("%d passed, %d failed" % (passed, len(failures)))
 sys.exit(1 if failures else 0)

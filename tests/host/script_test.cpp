@@ -36,8 +36,9 @@ TEST(ScriptNumbers, OutOfRangeOrNonNumbersAreRefusedNamingTheArgument) {
         {"open -1e300", "must be a whole number"},
         {"down 1e10 5 5", "'1e10' must be a whole number from 0 to 1000"},
         {"up 1 5 1e39", "'1e39' must be from -1000000 to 1000000"},
-        {"surface 1e12 1e12", "'1e12' must be a whole number from 1 to 16384"},
-        {"surface 100 0", "'0' must be a whole number from 1 to 16384"},
+        {"surface 1e12 1e12", "'1e12' must be a whole number from 1 to 8192"},
+        {"surface 100 0", "'0' must be a whole number from 1 to 8192"},
+        {"surface 8193 10", "'8193' must be a whole number from 1 to 8192"},
         {"tap 1e39 1", "'1e39' must be from -1000000 to 1000000"},
         {"tap 5 -1e39", "'-1e39' must be from"},
         {"tap inf 1", "'inf' is not a number"},
@@ -52,7 +53,7 @@ TEST(ScriptNumbers, OutOfRangeOrNonNumbersAreRefusedNamingTheArgument) {
         EXPECT_NE(error.find(words), std::string::npos) << script << ": " << error;
     }
     for (const char* accepted : {"tap 1000000 -1000000", "frames 2160000", "wait 36000", "open 28",
-                                 "surface 16384 1", "down 1000 -0.5 1e-300", "frames 3.0"})
+                                 "surface 8192 1", "down 1000 -0.5 1e-300", "frames 3.0"})
         EXPECT_EQ(errorOf(accepted), "") << accepted;
 }
 
@@ -89,7 +90,7 @@ TEST(ScriptWords, ErrorsShowOtherBytesEscapedAndLongWordsCut) {
         EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "raw byte " << int(static_cast<unsigned char>(c));
 }
 
-TEST(WindowSize, OnlyWholeSidesFrom1To16384) {
+TEST(WindowSize, OnlyWholeSidesFrom1To8192) {
     struct Case {
         const char* text;
         bool ok;
@@ -97,8 +98,10 @@ TEST(WindowSize, OnlyWholeSidesFrom1To16384) {
     };
     const std::vector<Case> cases = {
         {"1280x800", true, 1280, 800},
-        {"1x16384", true, 1, 16384},
-        {"16385x10", false},
+        {"1x8192", true, 1, 8192},
+        {"8192x8192", true, 8192, 8192},
+        {"8193x10", false},
+        {"10x10000", false},
         {"0x10", false},
         {"-5x10", false},
         {"+5x10", false},

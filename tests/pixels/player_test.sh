@@ -22,6 +22,16 @@ for display in "" ":9999"; do
     [ "$status" = 1 ] || fail "exit $status, not 1, with DISPLAY='$display'"
     [ "$(wc -l < "$dir/nodisplay")" = 1 ] || fail "not one line with DISPLAY='$display': $(cat "$dir/nodisplay")"
     grep -q "no display" "$dir/nodisplay" || fail "unclear message: $(cat "$dir/nodisplay")"
+    [ -z "$display" ] || grep -q "'$display'" "$dir/nodisplay" || fail "the display tried is not named: $(cat "$dir/nodisplay")"
+done
+# Assets that are not the book: one line naming the folder, exit 1, before any window opens.
+mkdir "$dir/empty"
+for assets in "$dir/absent" "$dir/empty"; do
+    status=0
+    "$player" --assets "$assets" >/dev/null 2>"$dir/noassets" || status=$?
+    [ "$status" = 1 ] || fail "exit $status, not 1, with --assets $assets"
+    [ "$(wc -l < "$dir/noassets")" = 1 ] && grep -q "$assets" "$dir/noassets" ||
+        fail "not one line naming $assets: $(cat "$dir/noassets")"
 done
 
 need_display "$0" "$@"
@@ -88,4 +98,20 @@ wait "$pid" || status=$?
 pid=
 [ "$status" = 0 ] || fail "the player exited with $status"
 if grep -q '^ALSA' "$dir/err"; then fail "the sound library printed its own messages"; fi
+
+# Event log and frame times on a full device: checked as they close, exit 2 with a line each.
+if [ -c /dev/full ]; then
+    "$player" --size 320x200 --store "$dir/store.json" --events /dev/full --frame-times /dev/full \
+        >/dev/null 2>"$dir/err" &
+    pid=$!
+    timeout 20 xdotool search --sync --pid "$pid" --name Talvorinda >/dev/null || fail "no window with a full device"
+    sleep 0.5
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" = 2 ] || fail "exit $status, not 2, with the events on a full device"
+    [ "$(grep -c "/dev/full.*No space left" "$dir/err")" = 2 ] || fail "not a line for each output: $(cat "$dir/err")"
+    [ -c /dev/full ] || fail "the device is gone"
+fi
 echo ok

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -300,11 +302,20 @@ TEST_F(VideoTest, BadInputStopsWithAMessageAndLeavesNothing) {
     fs::create_directories(dir / "folder.mp4");
     std::ofstream(dir / "plain") << "x";
     const std::string out = (dir / "v.mp4").string();
+    // Things a rename would replace: a FIFO, links to it, to a device and to a folder.
+    ASSERT_EQ(mkfifo((dir / "fifo.mp4").c_str(), 0600), 0);
+    fs::create_symlink(dir / "fifo.mp4", dir / "to-fifo.mp4");
+    fs::create_symlink("/dev/null", dir / "to-device.mp4");
+    fs::create_directory_symlink(dir / "folder.mp4", dir / "to-folder.mp4");
     struct Case {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
         {{"--video", (dir / "folder.mp4").string()}, "is a folder"},
+        {{"--video", (dir / "to-folder.mp4").string()}, "is a folder"},
+        {{"--video", (dir / "fifo.mp4").string()}, "is not a regular file"},
+        {{"--video", (dir / "to-fifo.mp4").string()}, "is not a regular file"},
+        {{"--video", (dir / "to-device.mp4").string()}, "is not a regular file"},
         {{"--video", (dir / "missing" / "v.mp4").string()}, "does not exist"},
         {{"--video", (dir / "plain" / "v.mp4").string()}, "does not exist"},
         {{"--video", "/proc/v.mp4"}, "cannot write in"},
@@ -325,6 +336,9 @@ TEST_F(VideoTest, BadInputStopsWithAMessageAndLeavesNothing) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
+    EXPECT_EQ(fs::status(dir / "fifo.mp4").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(dir / "to-fifo.mp4"));
+    EXPECT_TRUE(fs::is_symlink(dir / "to-device.mp4"));
     // A failure while recording: exit 1, and still nothing at the output path.
     RunnerRun resized = run(
         {"--video", out, "--size", "320x200", "-e", "frames 2; surface 400 300; frames 2"}, dir_);
@@ -335,6 +349,8 @@ TEST_F(VideoTest, BadInputStopsWithAMessageAndLeavesNothing) {
     for (auto& entry : fs::directory_iterator(dir))
         leftovers += entry.path().filename().string()[0] == '.';
     EXPECT_EQ(leftovers, 0) << "no temporary file stays behind";
+    for (const char* planted : {"fifo.mp4", "to-fifo.mp4", "to-device.mp4", "to-folder.mp4"})
+        fs::remove(dir / planted);
 
     // An odd size is rounded up to even, with a note, and recorded.
     RunnerRun odd = run({"--video", out, "--size", "321x201", "-e", "frames 3"}, dir_);
@@ -372,6 +388,85 @@ TEST_F(VideoTest, AKilledRecordingLeavesNoFileAtTheOutputPath) {
         for (auto& entry : fs::directory_iterator(dir))
             if (entry.path().filename().string()[0] == '.') fs::remove(entry.path());
     }
+}
+
+// Names in `dir` that start with `prefix`.
+std::set<std::string> namesIn(const fs::path& dir, const std::string& prefix) {
+    std::set<std::string> names;
+    for (auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with(prefix))
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+// What a killed recording leaves (its hidden temporary beside the output, its private folder for
+// the store) goes with the next recording into that folder; a live recording's stays. The private
+// folder's name cannot be foreseen: one planted at the old name, the process id, is not followed.
+TEST_F(VideoTest, TheNextRecordingRemovesWhatKilledOnesLeftAndNoLiveOnes) {
+    const fs::path dir = dir_ / "leftovers", tmp = dir_ / "tmp", planted = dir_ / "planted";
+    fs::create_directories(dir);
+    fs::create_directories(tmp);
+    fs::create_directories(planted);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const std::vector<std::string> endless = {"--size", "64x40", "-e", "frames 2000000"};
+    const auto startRecording = [&](const std::string& name) {
+        std::vector<std::string> args = {"--video", (dir / name).string()};
+        args.insert(args.end(), endless.begin(), endless.end());
+        return start(args, dir_ / (name + ".out"), dir_ / (name + ".err"));
+    };
+    // Until it has made both its temporary and its folder.
+    const auto awaitFiles = [&](std::size_t temporaries, std::size_t folders) {
+        for (int i = 0; i < 400; ++i) {
+            if (namesIn(dir, ".").size() >= temporaries &&
+                namesIn(tmp, "talvorinda-video-").size() >= folders)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    const pid_t live = startRecording("live.mp4");
+    ASSERT_TRUE(awaitFiles(1, 1));
+    const std::set<std::string> liveFiles = namesIn(dir, "."),
+                                liveFolders = namesIn(tmp, "talvorinda-");
+    const pid_t killed = startRecording("killed.mp4");
+    ASSERT_TRUE(awaitFiles(2, 2));
+    kill(killed, SIGKILL);
+    waitpid(killed, nullptr, 0);
+
+    // Planted where the old code put its folder: the process id is known before it runs.
+    const pid_t next = fork();
+    ASSERT_GE(next, 0);
+    if (next == 0) {
+        fs::create_directory_symlink(planted,
+                                     tmp / ("talvorinda-video-" + std::to_string(getpid())));
+        std::vector<std::string> all = {TALVORINDA_RUNNER, "--video", (dir / "next.mp4").string(),
+                                        "--size",          "64x40",   "-e",
+                                        "frames 2"};
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(next, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::is_empty(planted)) << "the planted link was followed";
+    EXPECT_TRUE(fs::exists(dir / "next.mp4"));
+    EXPECT_EQ(namesIn(dir, "."), liveFiles)
+        << "the killed one's temporary goes, the live one's stays";
+    EXPECT_EQ(namesIn(tmp, "talvorinda-video-").size(), liveFolders.size() + 1)
+        << "the live one's folder and the planted link stay, the killed one's goes";
+    for (const std::string& folder : liveFolders) EXPECT_TRUE(fs::is_directory(tmp / folder));
+
+    kill(live, SIGKILL);
+    waitpid(live, nullptr, 0);
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST(VideoLinking, OnlyTheRunnerLinksFfmpeg) {

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return fail(arg + " needs a value");
         std::string value = argv[++i];
         if (arg == "--size" && !talvorinda::parseWindowSize(value, options.width, options.height))
-            return fail("--size takes WxH, for example 1280x800");
+            return fail("--size takes WxH, each side from 1 to " +
+                        std::to_string(talvorinda::kMaxWindowSide) + ", for example 1280x800");
         if (arg == "--store") options.storeFile = value;
         if (arg == "--assets") options.assets = value;
         if (arg == "--events") options.eventsFile = value;

@@ -9,14 +9,16 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/talvorinda.h"
+#include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/image/image.h"
 #include "engine/render/letterbox.h"
+#include "hosts/desktop/book_assets.h"
 #include "hosts/desktop/frame_times.h"
+#include "hosts/desktop/output_file.h"
 #include "hosts/desktop/player/host_call_note.h"
 
 namespace talvorinda::player {
@@ -88,7 +90,15 @@ bool WindowPlayer::open() {
     else if (!SDL_getenv("DISPLAY"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "talvorinda: no display to open a window on (%s)\n", SDL_GetError());
+        // Named as it was given, so a mistyped display is seen at once.
+        const char* x11 = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        const std::string tried =
+            x11       ? std::string("the X display '") + x11 + "'"
+            : wayland ? std::string("the Wayland display '") + wayland + "'"
+                      : std::string("the video driver '") + SDL_getenv("SDL_VIDEODRIVER") + "'";
+        std::fprintf(stderr, "talvorinda: no display to open a window on: %s is not there (%s)\n",
+                     tried.c_str(), SDL_GetError());
         return false;
     }
     // Without a display SDL falls back to drivers that show nothing; only a user who names one gets
@@ -154,17 +164,17 @@ void WindowPlayer::close() {
 }
 
 int WindowPlayer::run() {
-    std::ofstream eventsFile;
+    OutputFile eventsFile;
     if (!options_.eventsFile.empty()) {
-        eventsFile.open(options_.eventsFile);
-        if (!eventsFile) {
-            std::fprintf(stderr, "talvorinda: cannot write the events to '%s'\n",
-                         options_.eventsFile.c_str());
+        std::string problem;
+        if (!eventsFile.open(options_.eventsFile, problem)) {
+            std::fprintf(stderr, "talvorinda: events: %s\n", problem.c_str());
             return 2;  // a bad argument, like a bad option: 1 is kept for "no window here"
         }
-        std::ostream* out = &eventsFile;
+        OutputFile* out = &eventsFile;
         events_ = eng::EventLog::instance().subscribe([out](const nlohmann::json& e) {
-            *out << e.dump() << "\n" << std::flush;
+            out->write(e.dump() + "\n");
+            out->flush();
         });
     }
     std::unique_ptr<FrameTimes> frameTimes;
@@ -176,9 +186,15 @@ int WindowPlayer::run() {
             return 2;  // as for the events file: 1 is kept for "no window here"
         }
     }
+    // The library's own default when no --assets was given; a folder without the book is no book to
+    // show, as a missing display is none.
+    talvorinda_set_asset_root(options_.assets.c_str());
+    if (std::string problem = bookAssetsProblem(eng::assetRoot()); !problem.empty()) {
+        std::fprintf(stderr, "talvorinda: %s\n", problem.c_str());
+        return 1;
+    }
     if (!open()) return 1;
     watchHostCalls();
-    talvorinda_set_asset_root(options_.assets.c_str());
     talvorinda_set_store_file(options_.storeFile.c_str());
     std::string problem;
     sound_ = SoundDevice::open(problem);
@@ -210,7 +226,17 @@ int WindowPlayer::run() {
         if (waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs)) handle(event);
     }
     close();
-    return 0;
+    // What could not be written is no success, as when the file could not be opened.
+    int status = 0;
+    if (eventsFile.isOpen() && !eventsFile.close(problem)) {
+        std::fprintf(stderr, "talvorinda: events: %s\n", problem.c_str());
+        status = 2;
+    }
+    if (frameTimes && !frameTimes->close(problem)) {
+        std::fprintf(stderr, "talvorinda: %s\n", problem.c_str());
+        status = 2;
+    }
+    return status;
 }
 
 void WindowPlayer::relayout() {
@@ -253,10 +279,10 @@ void WindowPlayer::saveScreenshot() {
     for (int y = 0; y < box.height; ++y)
         std::copy_n(&upsideDown[static_cast<std::size_t>(box.height - 1 - y) * row], row,
                     &image.rgba[static_cast<std::size_t>(y) * row]);
-    if (eng::writePng(name, image))
+    if (std::string problem; writePngFile(name, image, problem))
         std::printf("screenshot: %s\n", name.c_str());
     else
-        std::fprintf(stderr, "talvorinda: cannot write the screenshot '%s'\n", name.c_str());
+        std::fprintf(stderr, "talvorinda: screenshot: %s\n", problem.c_str());
     std::fflush(stdout);
 }
 

@@ -71,7 +71,13 @@ eng::Image thumbnail(const eng::Image& picture, int width, int height) {
     return out;
 }
 
-eng::Image contactSheet(const std::vector<ContactEntry>& entries, int columns, int thumbnailWidth) {
+std::pair<int, int> thumbnailSize(int width, int height, int box) {
+    if (width <= 0 || height <= 0) return {box, box};
+    if (width >= height) return {box, std::max(1, static_cast<int>(1LL * box * height / width))};
+    return {std::max(1, static_cast<int>(1LL * box * width / height)), box};
+}
+
+eng::Image contactSheet(const std::vector<ContactEntry>& entries, int columns, int box) {
     // Every thumbnail has the shape of the first picture that rendered.
     int shapeW = 4, shapeH = 3;
     for (const ContactEntry& e : entries)
@@ -80,7 +86,7 @@ eng::Image contactSheet(const std::vector<ContactEntry>& entries, int columns, i
             shapeH = e.picture->height;
             break;
         }
-    const int tw = thumbnailWidth, th = std::max(1, thumbnailWidth * shapeH / shapeW);
+    const auto [tw, th] = thumbnailSize(shapeW, shapeH, box);
     const int count = static_cast<int>(entries.size());
     const int cols = std::max(1, std::min(columns, count)),
               rows = std::max(1, (count + cols - 1) / cols);

@@ -3,6 +3,7 @@
 // an empty grey frame.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "engine/image/image.h"
@@ -14,8 +15,15 @@ struct ContactEntry {
     const eng::Image* picture = nullptr;  // null: the screen could not be rendered
 };
 
+// Thumbnails fit a square of this side, whatever the pictures' shape, so a sheet of a very tall or
+// very wide size stays small.
+constexpr int kThumbnailBox = 256;
+
+// The size of a thumbnail of a width × height picture: its shape, within the box.
+std::pair<int, int> thumbnailSize(int width, int height, int box = kThumbnailBox);
+
 eng::Image contactSheet(const std::vector<ContactEntry>& entries, int columns = 6,
-                        int thumbnailWidth = 256);
+                        int box = kThumbnailBox);
 
 // A picture scaled down by averaging (premultiplied pixels average correctly).
 eng::Image thumbnail(const eng::Image& picture, int width, int height);

@@ -4,6 +4,7 @@
 #include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
 #include "engine/render/host_view.h"
+#include "hosts/desktop/output_file.h"
 
 namespace talvorinda::runner {
 
@@ -43,11 +44,7 @@ bool HeadlessScreen::shot(const std::string& file, std::string& error) {
         error = "nothing on the screen yet";
         return false;
     }
-    if (!eng::writePng(file, frame())) {
-        error = "cannot write the picture '" + file + "'";
-        return false;
-    }
-    return true;
+    return writePngFile(file, frame(), error);
 }
 
 }  // namespace talvorinda::runner

@@ -1,11 +1,8 @@
 #include "hosts/desktop/render/page_renders.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <map>
 #include <ostream>
@@ -14,6 +11,8 @@
 
 #include "app/screen_registry.h"
 #include "engine/image/texture_cache.h"
+#include "hosts/desktop/output_file.h"
+#include "hosts/desktop/owned_files.h"
 #include "hosts/desktop/render/contact_sheet.h"
 #include "hosts/desktop/render/headless_screen.h"
 #include "hosts/desktop/window_size.h"
@@ -23,7 +22,6 @@ namespace talvorinda::runner {
 namespace {
 
 constexpr int kScreens = kLastPage + 1;  // the title and every page
-constexpr int kThumbnailWidth = 256;
 
 std::string sizeName(std::pair<int, int> size) {
     return std::to_string(size.first) + "x" + std::to_string(size.second);
@@ -45,7 +43,8 @@ class Progress {
     void step(const std::string& what) {
         ++done_;
         if (!terminal_) {
-            out_ << what << "\n";
+            // A pipe is read as the run goes, and a killed run keeps what it said.
+            out_ << what << "\n" << std::flush;
             return;
         }
         const int width = 30;
@@ -70,8 +69,9 @@ bool parseSizes(const std::string& text, std::vector<std::pair<int, int>>& sizes
     for (const std::string& part : splitCommas(text)) {
         int w = 0, h = 0;
         if (!parseWindowSize(part, w, h)) {
-            error =
-                "--sizes takes WxH[,WxH...], for example 1280x800,2560x1600 (not '" + part + "')";
+            error = "--sizes takes WxH[,WxH...], each side from 1 to " +
+                    std::to_string(kMaxWindowSide) + ", for example 1280x800,2560x1600 (not '" +
+                    part + "')";
             return false;
         }
         sizes.emplace_back(w, h);
@@ -112,9 +112,12 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
     if (sizes.empty()) sizes.emplace_back(base.width, base.height);
     std::error_code ec;
     fs::create_directories(pages.directory, ec);
-    fs::path scratch =
-        fs::temp_directory_path(ec) / ("talvorinda-pages-" + std::to_string(::getpid()));
-    fs::create_directories(scratch, ec);
+    std::string error;
+    std::unique_ptr<ScratchFolder> scratch = ScratchFolder::make("talvorinda-pages", error);
+    if (!scratch) {
+        out << "talvorinda-run: " << error << "\n";
+        return 2;
+    }
 
     Progress progress(out, terminal,
                       static_cast<int>(sizes.size() * pages.languages.size()) * kScreens);
@@ -124,8 +127,13 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
         for (const std::string& language : pages.languages) {
             // The title screen reads the language from the store; a store of its own keeps the
             // reader's.
-            fs::path store = scratch / ("store-" + language + ".json");
-            std::ofstream(store) << "{\"_IDIOMA\": " << (language == "es" ? 1 : 0) << "}\n";
+            fs::path store = scratch->path() / ("store-" + language + ".json");
+            if (!writeFile(store,
+                           std::string("{\"_IDIOMA\": ") + (language == "es" ? "1" : "0") + "}\n",
+                           error)) {
+                out << "talvorinda-run: " << error << "\n";
+                return 2;
+            }
             SessionOptions options = base;
             options.width = size.first;
             options.height = size.second;
@@ -136,7 +144,6 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
             if (!screen) {
                 out << (terminal ? "\n" : "")
                     << "talvorinda-run: no GL context here, nothing can be drawn\n";
-                fs::remove_all(scratch, ec);
                 return 2;
             }
             fs::path folder = fs::path(pages.directory) / sizeName(size) / language;
@@ -151,18 +158,18 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
                 if (n > 0) session.clearEvents();
                 bool built = n == 0 || session.open(n);
                 std::string name = sizeName(size) + "/" + language + "/" + twoDigits(n) + ".png";
+                std::string written;
                 if (built) {
                     session.wait(pages.at);
                     eng::Image picture = screen->frame();
                     rendered[n] =
-                        eng::writePng((folder / (twoDigits(n) + ".png")).string(), picture);
-                    thumbnails[n] =
-                        thumbnail(picture, kThumbnailWidth,
-                                  std::max(1, kThumbnailWidth * size.second / size.first));
+                        writePngFile((folder / (twoDigits(n) + ".png")).string(), picture, written);
+                    const auto [tw, th] = thumbnailSize(size.first, size.second);
+                    thumbnails[n] = thumbnail(picture, tw, th);
                 }
                 if (!rendered[n])
-                    failures.push_back(name + (built ? ": cannot write the picture"
-                                                     : ": the screen was not built"));
+                    failures.push_back(name + ": " +
+                                       (built ? written : "the screen was not built"));
                 for (const char* kind : {"asset.missing", "asset.corrupt"})
                     for (const auto& e : session.eventsOf(kind))
                         problems[e.value("path", std::string("?")) +
@@ -177,13 +184,13 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
                 entries.push_back({n, rendered[n] ? &thumbnails[n] : nullptr});
             fs::path sheet =
                 fs::path(pages.directory) / ("contact-" + sizeName(size) + "-" + language + ".png");
-            if (eng::writePng(sheet.string(), contactSheet(entries, 6, kThumbnailWidth)))
+            if (std::string written; writePngFile(sheet.string(), contactSheet(entries), written))
                 sheets.push_back(sheet.string());
             else
-                failures.push_back(sheet.string() + ": cannot write the contact sheet");
+                failures.push_back(sheet.string() + ": " + written + " (the contact sheet)");
         }
     }
-    fs::remove_all(scratch, ec);
+    scratch.reset();
 
     int total = static_cast<int>(sizes.size() * pages.languages.size()) * kScreens;
     out << "Rendered "

@@ -97,6 +97,10 @@ void RunnerExtensions::attach(Session& session) {
         });
 }
 
+bool RunnerExtensions::closeOutputs(std::string& error) {
+    return !state_->frameTimes || state_->frameTimes->close(error);
+}
+
 void RunnerExtensions::detach(Session& session) {
     session.setFrameCapture(nullptr);
     session.setSurface(nullptr);

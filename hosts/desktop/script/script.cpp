@@ -3,13 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
 
 #include "app/screen_registry.h"
+#include "hosts/desktop/output_file.h"
+#include "hosts/desktop/window_size.h"
 
 namespace talvorinda::runner {
 
@@ -98,8 +99,8 @@ void checkArguments(const Command& c) {
     else if (c.name == "open")
         integer(c, 0, 0, kLastPage);
     else if (c.name == "surface") {
-        integer(c, 0, 1, 16384);
-        integer(c, 1, 1, 16384);
+        integer(c, 0, 1, kMaxWindowSide);
+        integer(c, 1, 1, kMaxWindowSide);
     }
 }
 
@@ -109,9 +110,9 @@ void writeJson(const nlohmann::json& j, const Command& c, std::ostream& out) {
         out.flush();
         return;
     }
-    std::ofstream file(c.args[0]);
-    if (!file || !(file << j.dump(2) << "\n"))
-        throw ScriptError(c.line, "'" + c.name + "': cannot write " + shown(c.args[0]));
+    std::string error;
+    if (!writeFile(c.args[0], j.dump(2) + "\n", error))
+        throw ScriptError(c.line, "'" + c.name + "': " + error);
 }
 
 // Splits one line into statements of words. Outside double quotes a blank separates words, ';'
@@ -226,7 +227,7 @@ bool runScript(Session& session, const std::vector<Command>& commands, std::ostr
         else if (n == "foreground")
             session.foreground();
         else if (n == "surface")
-            session.surface(integer(c, 0, 1, 16384), integer(c, 1, 1, 16384));
+            session.surface(integer(c, 0, 1, kMaxWindowSide), integer(c, 1, 1, kMaxWindowSide));
         else if (n == "quit")
             return false;
     }

@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+
+#include "engine/storage/owned_files.h"
 
 namespace talvorinda::video {
 
@@ -33,6 +37,29 @@ void unguard() {
     gRemoveOnSignal[0] = 0;
 }
 
+// "." + a video's name + "." + six characters: a temporary of this output, or of any MP4.
+bool isVideoTemporary(std::string_view entry, const std::string& output) {
+    constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+    if (entry.size() <= kSuffix + 1 || entry.front() != '.' || entry[entry.size() - kSuffix] != '.')
+        return false;
+    for (char c : entry.substr(entry.size() - kSuffix + 1))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    const std::string_view video = entry.substr(1, entry.size() - kSuffix - 1);
+    return video == output || video.ends_with(".mp4");
+}
+
+// The finished video is renamed over the path: never over a device, a FIFO or a socket (nor a link
+// to one), which would replace it.
+bool replaceable(const std::filesystem::path& target, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(target, ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return true;
+    error = "'" + target.string() +
+            "' is not a regular file; the video is written to a new file or over a regular one "
+            "only";
+    return false;
+}
+
 }  // namespace
 
 bool PendingFile::start(const std::string& output, std::string& error) {
@@ -47,6 +74,7 @@ bool PendingFile::start(const std::string& output, std::string& error) {
         error = "'" + output + "' is a folder, not a file to write the video to";
         return false;
     }
+    if (!replaceable(target, error)) return false;
     fs::path folder = target.parent_path();
     if (!fs::is_directory(folder, ec)) {
         error =
@@ -59,7 +87,11 @@ bool PendingFile::start(const std::string& output, std::string& error) {
         error = "the path '" + output + "' is too long";
         return false;
     }
-    int fd = ::mkstemp(pattern.data());
+    // What killed recordings into this folder left behind.
+    const std::string name = target.filename().string();
+    eng::removeAbandoned(
+        folder, [&](std::string_view entry) { return isVideoTemporary(entry, name); }, false);
+    int fd = eng::makeOwned(pattern, false);
     if (fd < 0) {
         error = "cannot write in '" + folder.string() + "': " + std::strerror(errno);
         return false;
@@ -68,7 +100,7 @@ bool PendingFile::start(const std::string& output, std::string& error) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
+    lock_ = fd;
     output_ = target.string();
     temporary_ = pattern;
     guard(temporary_);
@@ -82,6 +114,11 @@ bool PendingFile::commit(std::string& error) {
         error = "no file to commit";
         return false;
     }
+    // Once more: the path may have changed while the video was recorded.
+    if (!replaceable(output_, error)) {
+        discard();
+        return false;
+    }
     if (std::rename(temporary_.c_str(), output_.c_str()) != 0) {
         error = "cannot rename the finished video to '" + output_ + "': " + std::strerror(errno);
         discard();
@@ -89,7 +126,13 @@ bool PendingFile::commit(std::string& error) {
     }
     temporary_.clear();
     unguard();
+    release();
     return true;
+}
+
+void PendingFile::release() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }
 
 void PendingFile::discard() {
@@ -97,6 +140,7 @@ void PendingFile::discard() {
     ::unlink(temporary_.c_str());
     temporary_.clear();
     unguard();
+    release();
 }
 
 }  // namespace talvorinda::video

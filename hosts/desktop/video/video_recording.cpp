@@ -1,12 +1,9 @@
 #include "hosts/desktop/video/video_recording.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -17,6 +14,8 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/event_log.h"
 #include "engine/director/director.h"
+#include "hosts/desktop/output_file.h"
+#include "hosts/desktop/owned_files.h"
 #include "hosts/desktop/render/headless_screen.h"
 #include "hosts/desktop/video/mp4_writer.h"
 #include "hosts/desktop/video/pending_file.h"
@@ -231,12 +230,11 @@ int recordVideo(const VideoOptions& video, const runner::SessionOptions& session
     if (!writer) return fail(2, error);
 
     // The title screen reads the language from the store: a store of its own keeps the reader's.
-    std::error_code ec;
-    fs::path scratch =
-        fs::temp_directory_path(ec) / ("talvorinda-video-" + std::to_string(::getpid()));
-    fs::create_directories(scratch, ec);
-    fs::path store = scratch / "store.json";
-    std::ofstream(store) << "{\"_IDIOMA\": " << video.language << "}\n";
+    std::unique_ptr<ScratchFolder> scratch = ScratchFolder::make("talvorinda-video", error);
+    const fs::path store = scratch ? scratch->path() / "store.json" : fs::path();
+    if (!scratch ||
+        !writeFile(store, "{\"_IDIOMA\": " + std::to_string(video.language) + "}\n", error))
+        return fail(1, error);
     options.storeFile = store.string();
 
     int status = 0;
@@ -246,10 +244,7 @@ int recordVideo(const VideoOptions& video, const runner::SessionOptions& session
         PageWatch pages;
         runner::Session session(options);
         auto screen = runner::HeadlessScreen::open(options.width, options.height);
-        if (!screen) {
-            fs::remove_all(scratch, ec);
-            return fail(2, "no GL context here, nothing can be drawn");
-        }
+        if (!screen) return fail(2, "no GL context here, nothing can be drawn");
         // After the session's start, which begins as a fresh process with both options off.
         talvorinda_set_read_along(video.readAlong ? 1 : 0);
         talvorinda_set_auto_turn(script ? video.autoTurn.value_or(0) : video.readingTurn());
@@ -280,14 +275,15 @@ int recordVideo(const VideoOptions& video, const runner::SessionOptions& session
         session.setSurface(nullptr);
         videoSeconds = recording.seconds();
     }
-    fs::remove_all(scratch, ec);
+    scratch.reset();
     if (status != 0) return status;
     if (!writer->finish(error) || !file.commit(error)) return fail(1, error);
     writer.reset();
+    std::error_code sizeError;
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     out << video.output << ": " << clock(videoSeconds) << ", "
-        << megabytes(fs::file_size(video.output, ec)) << " (" << options.width << "x"
+        << megabytes(fs::file_size(video.output, sizeError)) << " (" << options.width << "x"
         << options.height << ", " << video.fps << " fps, H.264 and AAC)\n";
     out << std::fixed << std::setprecision(2) << "recorded in " << clock(took) << ", "
         << took / std::max(videoSeconds, 1e-9) << "x the video's duration\n";
