@@ -222,6 +222,7 @@ void GlRenderer::invalidateState() {
     quadVertices_ = quadIndices_ = curlVertices_ = curlIndices_ = white_ = 0;
     for (Target& t : targets_) t = Target{};
     blend_ = -1;
+    turnShadersRun_ = false;
     damage_.forget();
 }
 
@@ -276,24 +277,48 @@ void GlRenderer::reinitPrimitives() {
 }
 
 void GlRenderer::reloadTextures() {
+    // Before restoreDefaults in the hooks' order: a new context unpacks with its own alignment.
+    claimState();
     TextureCache::instance().forEach([this](Texture& texture) {
         if (texture.gpu) textureName(texture);
     });
 }
 
 void GlRenderer::restoreDefaults() {
+    GLint attributes = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+    vertexAttributes_ = attributes;
+    claimState();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glClearColor(clear_[0], clear_[1], clear_[2], 1);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+}
+
+void GlRenderer::claimState() {
+    // A host may draw between frames (an overlay, a recorder) and leave anything behind; taken back
+    // once a frame. Program, buffers, attribute pointers, framebuffer, viewport and clear colour
+    // are set before each use anyway.
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    glDisable(GL_SAMPLE_COVERAGE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glFrontFace(GL_CCW);  // the curl tells its page's back by gl_FrontFacing
     glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     blend_ = static_cast<int>(BlendMode::Premultiplied);
+    // Opaque pictures go up as RGB, whose rows of an odd width are not 4-byte aligned.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Uploads bind on the active unit, and the samplers read unit 0.
     glActiveTexture(GL_TEXTURE0);
-    glClearColor(clear_[0], clear_[1], clear_[2], 1);
-    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    // Only QuadVertex's three attributes read arrays.
+    for (int i = kColor + 1; i < vertexAttributes_; ++i)
+        glDisableVertexAttribArray(static_cast<GLuint>(i));
 }
 
 void GlRenderer::ensureReady() {
@@ -301,6 +326,7 @@ void GlRenderer::ensureReady() {
     // A host that skipped the reload hooks after invalidateState still gets a working frame.
     if (!sprite_.name || !curl_.name) reloadShaders();
     if (!quadVertices_) reinitPrimitives();
+    claimState();
 }
 
 GlTexture& GlRenderer::gpuCopy(Texture& texture) {
@@ -380,7 +406,10 @@ unsigned GlRenderer::textureName(Texture& texture) {
 
 void GlRenderer::uploadAhead() {
     tickBytes_ = 0;
+    ensureReady();
     uploadAheadWithin(uploadBudget_);
+    // An idle tick has no transition running.
+    if (tickBytes_ == 0) prepareTurn();
 }
 
 void GlRenderer::uploadAheadWithin(std::size_t budget) {
@@ -561,15 +590,18 @@ void GlRenderer::drawPlanned() {
     stats_ = FrameStats{};
     tickBytes_ = 0;
     ensureReady();
-    if (plan_.transition && plannedTransition_)
+    if (plan_.transition && plannedTransition_) {
         drawTransition(*plannedTransition_);
-    else if (plan_.redraw.isWhole())
-        drawToScreen(list_);
-    else
+    } else if (plan_.redraw.isWhole()) {
+        beginScreen();
+        drawList(list_);
+    } else {
         drawDamaged(plan_.redraw);
+    }
     damage_.drawn(plan_.changes);
     // What this frame's own pictures left of the budget goes to the pictures of the next screens.
     uploadAheadWithin(uploadBudget_);
+    if (!plannedTransition_ && tickBytes_ == 0) prepareTurn();
 }
 
 void GlRenderer::drawDamaged(const DamageRegion& region) {
@@ -606,23 +638,66 @@ void GlRenderer::drawDamaged(const DamageRegion& region) {
 
 bool GlRenderer::ensureTarget(Target& target) {
     int w = viewport_.width, h = viewport_.height;
-    if (target.framebuffer && target.width == w && target.height == h) return true;
+    // One GL refused at this size is not asked again: every turn falls back alike.
+    if (target.framebuffer && target.width == w && target.height == h) return target.complete;
     if (!target.texture) glGenTextures(1, &target.texture);
     if (!target.framebuffer) glGenFramebuffers(1, &target.framebuffer);
     glBindTexture(GL_TEXTURE_2D, target.texture);
     setSamplerDefaults();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, refuseTargets_ ? 0 : w, refuseTargets_ ? 0 : h, 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    target.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     target.width = w;
     target.height = h;
-    if (!complete) {
+    ++stats_.targetsMade;
+    if (!target.complete)
         logError("renderer: cannot draw into a " + std::to_string(w) + "x" + std::to_string(h) +
-                 " texture");
-        return false;
+                 " texture; page turns show their pages without the curl");
+    return target.complete;
+}
+
+bool GlRenderer::targetsSized() const {
+    return std::all_of(std::begin(targets_), std::end(targets_), [&](const Target& t) {
+        return t.framebuffer && t.width == viewport_.width && t.height == viewport_.height;
+    });
+}
+
+bool GlRenderer::turnPrepared() const { return targetsSized() && turnShadersRun_; }
+
+void GlRenderer::prepareTurn() {
+    if (turnPrepared() || viewport_.width <= 0 || viewport_.height <= 0) return;
+    // A turn's drawing, once, into its own targets (each turn clears them first): their memory is
+    // touched and the driver has built what each program needs before the reader first turns.
+    const FrameStats frame = stats_;
+    if (ensureTarget(targets_[0]) && ensureTarget(targets_[1])) {
+        Target& page = targets_[0];
+        Target& scratch = targets_[1];
+        bindTarget(scratch.framebuffer, {0, 0, scratch.width, scratch.height});
+        const QuadVertex speck[4] = {{0, 0, 0, 0, 255, 255, 255, 255},
+                                     {1, 0, 1, 0, 255, 255, 255, 255},
+                                     {0, 1, 0, 1, 255, 255, 255, 255},
+                                     {1, 1, 1, 1, 255, 255, 255, 255}};
+        for (int state : {static_cast<int>(BlendMode::Premultiplied), kOpaque,
+                          static_cast<int>(BlendMode::Additive)}) {
+            setBlend(state == kOpaque ? BlendMode::Premultiplied : static_cast<BlendMode>(state),
+                     state == kOpaque);
+            drawQuads(white_, speck, 1);
+        }
+        bindTarget(page.framebuffer, {0, 0, page.width, page.height});
+        setBlend(BlendMode::Premultiplied);
+        drawFullPage(scratch.texture, 1);
+        drawCurl(scratch.texture, 0.5);
     }
-    return true;
+    // A refused target is prepared as well: turns fall back without trying it again.
+    turnShadersRun_ = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    const int made = stats_.targetsMade;
+    stats_ = frame;
+    stats_.targetsMade = made;
+    stats_.turnPrepared = true;
 }
 
 void GlRenderer::drawScene(Scene* scene, Target& target) {
@@ -636,7 +711,8 @@ void GlRenderer::drawTransition(const Transition& transition) {
     if (!ensureTarget(targets_[0]) || !ensureTarget(targets_[1])) {
         // Without offscreen targets the change still shows its scenes, only without the effect.
         collect(progress < 0.5 ? transition.outgoing.get() : transition.incoming.get(), list_);
-        drawToScreen(list_);
+        beginScreen();
+        drawList(list_);
         return;
     }
     Target& outgoing = targets_[0];
