@@ -8,7 +8,9 @@
 // FrameRenderer lists them. A frame can also be drawn in part: planFrame finds what changed since
 // the frame the screen's buffer holds (see DamageTracker), drawPlanned redraws only that,
 // scissored, with only the quads that touch it. Transitions, a new surface or size, and unknown
-// buffers are drawn whole.
+// buffers are drawn whole. Each frame starts by setting the GL state it relies on, so a host may
+// draw its own things between frames; a tick with nothing to upload makes the page turn's targets
+// and shaders ready before the first turn needs them.
 #pragma once
 
 #include <cstdint>
