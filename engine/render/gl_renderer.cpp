@@ -31,6 +31,7 @@ struct GlTexture : GpuTexture {
     bool opaque = false;  // every texel's alpha is 255
     int rowsSent = 0;     // a picture uploaded ahead goes in bands of rows over several frames
     bool complete = false;
+    bool drawn = false;  // a frame, or a tick preparing ahead, has drawn with it
     ~GlTexture() override {
         if (name && owner && owner->alive && owner->generation == generation)
             owner->doomed.push_back(name);
@@ -405,11 +406,12 @@ unsigned GlRenderer::textureName(Texture& texture) {
 }
 
 void GlRenderer::uploadAhead() {
+    stats_ = FrameStats{};
     tickBytes_ = 0;
     ensureReady();
     uploadAheadWithin(uploadBudget_);
     // An idle tick has no transition running.
-    if (tickBytes_ == 0) prepareTurn();
+    if (tickBytes_ == 0) prepareAhead();
 }
 
 void GlRenderer::uploadAheadWithin(std::size_t budget) {
@@ -486,7 +488,12 @@ void GlRenderer::drawList(const DrawList& list) {
     // Uploads first, so binding a texture while drawing never interrupts the batch.
     names_.resize(commands.size());
     for (size_t i = 0; i < commands.size(); ++i)
-        names_[i] = commands[i].texture ? textureName(*commands[i].texture) : 0;
+        if (commands[i].texture) {
+            names_[i] = textureName(*commands[i].texture);
+            static_cast<GlTexture&>(*commands[i].texture->gpu).drawn = true;
+        } else {
+            names_[i] = 0;
+        }
     const auto& vertices = list.vertices();
     auto opaqueRun = [&](const DrawCommand& c) {
         auto* gpu = c.texture ? dynamic_cast<GlTexture*>(c.texture->gpu.get()) : nullptr;
@@ -601,7 +608,7 @@ void GlRenderer::drawPlanned() {
     damage_.drawn(plan_.changes);
     // What this frame's own pictures left of the budget goes to the pictures of the next screens.
     uploadAheadWithin(uploadBudget_);
-    if (!plannedTransition_ && tickBytes_ == 0) prepareTurn();
+    if (!plannedTransition_ && tickBytes_ == 0) prepareAhead();
 }
 
 void GlRenderer::drawDamaged(const DamageRegion& region) {
@@ -666,38 +673,75 @@ bool GlRenderer::targetsSized() const {
 
 bool GlRenderer::turnPrepared() const { return targetsSized() && turnShadersRun_; }
 
-void GlRenderer::prepareTurn() {
-    if (turnPrepared() || viewport_.width <= 0 || viewport_.height <= 0) return;
-    // A turn's drawing, once, into its own targets (each turn clears them first): their memory is
-    // touched and the driver has built what each program needs before the reader first turns.
+void GlRenderer::prepareAhead() {
+    if (viewport_.width <= 0 || viewport_.height <= 0) return;
+    // The first use of a target, of a combination of state or of a picture may cost the driver
+    // (memory, a shader variant, a deferred upload); a tick with time to spare pays it instead of
+    // the first turn or the first frame of the next screen. All of it goes into the targets, which
+    // every turn clears first.
+    auto undrawn = [&](const RefPtr<Texture>& texture) {
+        auto* gpu = dynamic_cast<GlTexture*>(texture->gpu.get());
+        return gpu && gpu->owner == life_ && gpu->generation == life_->generation &&
+               gpu->complete && !gpu->drawn;
+    };
+    const auto& ahead = TextureCache::instance().ahead();
+    const bool turn = !turnPrepared();
+    if (!turn && std::none_of(ahead.begin(), ahead.end(), undrawn)) return;
     const FrameStats frame = stats_;
-    if (ensureTarget(targets_[0]) && ensureTarget(targets_[1])) {
+    int pictures = 0;
+    // Both, so that a refused pair is known at this size and not asked again.
+    const bool made = ensureTarget(targets_[0]), madeToo = ensureTarget(targets_[1]);
+    if (made && madeToo) {
         Target& page = targets_[0];
         Target& scratch = targets_[1];
-        bindTarget(scratch.framebuffer, {0, 0, scratch.width, scratch.height});
+        if (turn) {
+            bindTarget(scratch.framebuffer, {0, 0, scratch.width, scratch.height});
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, scratch.framebuffer);
+            glViewport(0, 0, scratch.width, scratch.height);
+        }
         const QuadVertex speck[4] = {{0, 0, 0, 0, 255, 255, 255, 255},
                                      {1, 0, 1, 0, 255, 255, 255, 255},
                                      {0, 1, 0, 1, 255, 255, 255, 255},
                                      {1, 1, 1, 1, 255, 255, 255, 255}};
-        for (int state : {static_cast<int>(BlendMode::Premultiplied), kOpaque,
-                          static_cast<int>(BlendMode::Additive)}) {
-            setBlend(state == kOpaque ? BlendMode::Premultiplied : static_cast<BlendMode>(state),
-                     state == kOpaque);
-            drawQuads(white_, speck, 1);
+        if (turn) {
+            for (int state : {static_cast<int>(BlendMode::Premultiplied), kOpaque,
+                              static_cast<int>(BlendMode::Additive)}) {
+                setBlend(
+                    state == kOpaque ? BlendMode::Premultiplied : static_cast<BlendMode>(state),
+                    state == kOpaque);
+                drawQuads(white_, speck, 1);
+            }
         }
-        bindTarget(page.framebuffer, {0, 0, page.width, page.height});
-        setBlend(BlendMode::Premultiplied);
-        drawFullPage(scratch.texture, 1);
-        drawCurl(scratch.texture, 0.5);
+        for (const RefPtr<Texture>& texture : ahead) {
+            if (!undrawn(texture)) continue;
+            auto& gpu = static_cast<GlTexture&>(*texture->gpu);
+            // Opaque pictures are drawn with blending off where nothing tints them, on otherwise.
+            if (gpu.opaque) {
+                setBlend(BlendMode::Premultiplied, true);
+                drawQuads(gpu.name, speck, 1);
+            }
+            setBlend(BlendMode::Premultiplied);
+            drawQuads(gpu.name, speck, 1);
+            gpu.drawn = true;
+            ++pictures;
+        }
+        if (turn) {
+            bindTarget(page.framebuffer, {0, 0, page.width, page.height});
+            setBlend(BlendMode::Premultiplied);
+            drawFullPage(scratch.texture, 1);
+            drawCurl(scratch.texture, 0.5);
+        }
     }
     // A refused target is prepared as well: turns fall back without trying it again.
     turnShadersRun_ = true;
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
     glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
-    const int made = stats_.targetsMade;
+    const int targetsMade = stats_.targetsMade;
     stats_ = frame;
-    stats_.targetsMade = made;
-    stats_.turnPrepared = true;
+    stats_.targetsMade = targetsMade;
+    stats_.turnPrepared = turn;
+    stats_.picturesPrepared = pictures;
 }
 
 void GlRenderer::drawScene(Scene* scene, Target& target) {

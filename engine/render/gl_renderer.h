@@ -10,7 +10,7 @@
 // scissored, with only the quads that touch it. Transitions, a new surface or size, and unknown
 // buffers are drawn whole. Each frame starts by setting the GL state it relies on, so a host may
 // draw its own things between frames; a tick with nothing to upload makes the page turn's targets
-// and shaders ready before the first turn needs them.
+// and shaders, and the pictures uploaded ahead, ready before they are first needed.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@ namespace eng {
 struct GlLife;
 struct GlTexture;
 
-// Figures of the last frame, for tests and benchmarks.
+// Figures of the last frame (or tick that drew nothing), for tests and benchmarks.
 struct FrameStats {
     std::size_t quads = 0;
     int drawCalls = 0;     // every draw call, scene batches and transition passes
@@ -40,6 +40,7 @@ struct FrameStats {
     int damageRects = 0;            // scissored rectangles drawn (0: the whole screen)
     int targetsMade = 0;            // page-turn targets made or made again at a new size
     bool turnPrepared = false;      // this tick made ready what a page turn draws with
+    int picturesPrepared = 0;       // pictures uploaded ahead that this tick drew once, unseen
 };
 
 class GlRenderer : public FrameRenderer {
@@ -108,8 +109,9 @@ class GlRenderer : public FrameRenderer {
     void uploadAhead();
 
     // Whether a page turn at the current size finds its targets made and its shaders run once.
-    // A tick without a transition that uploads nothing makes them ready, so the first turn of a
-    // process costs no more than the next.
+    // A tick without a transition that uploads nothing makes them ready, and draws once, unseen,
+    // each picture uploaded ahead that no frame has drawn: the first turn of a process, and the
+    // first frame of a screen, cost no more than later ones.
     bool turnPrepared() const;
     // Test seam: the page-turn targets get no storage, so GL refuses them as incomplete.
     void refuseTargetsForTest(bool refuse) { refuseTargets_ = refuse; }
@@ -130,7 +132,7 @@ class GlRenderer : public FrameRenderer {
     void ensureReady();
     // Sets the GL state the drawing relies on, whatever a host left between frames.
     void claimState();
-    void prepareTurn();
+    void prepareAhead();
     void deleteObjects();
     // Deletes the names of textures let go since the last frame (the context is current now).
     void deleteDoomed();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/action/interval_actions.h"
+#include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
 #include "engine/scene/label.h"
 #include "engine/scene/particle_system.h"
@@ -349,20 +350,29 @@ TEST_F(TurnTargets, RefusedTurnTargetsFallBackOnEveryFrameOfEveryTurn) {
     }
 }
 
-// The first page turn of a process makes its targets and runs its shaders for the first time,
-// which makes its first frame the slowest of the book; a screen that waits does that instead, on a
-// tick with nothing to upload, so the turn itself makes nothing.
+// The first page turn of a process makes its targets and runs its shaders for the first time, and
+// the first frame of a screen draws its pictures for the first time, which makes them the slowest
+// frames of the book; a screen that waits does that instead, on a tick with nothing to upload, so
+// the turn itself makes nothing.
 TEST_F(TurnTargets, APageTurnIsMadeReadyWhileTheScreenWaits) {
     eng::Scene* red = pageOf("red.png", kRed);
     eng::Scene* blue = pageOf("blue.png", kBlue);
     draw(red);
-    // That frame was busy uploading its picture: the next tick, an idle one that draws nothing,
-    // makes the turn ready.
+    // The next screen's picture, decoded ahead, goes up on the next tick; that one is busy too.
+    eng::TextureCache::instance().lookAhead({eng::TextureCache::instance().find("blue.png")});
+    eng::DecodeWorker::instance().waitUntilIdle();
+    renderer_->uploadAhead();
+    EXPECT_GT(renderer_->lastFrameStats().uploads, 0);
     EXPECT_FALSE(renderer_->turnPrepared());
+    // The next idle tick makes the turn ready and draws the new picture once, unseen.
     renderer_->uploadAhead();
     EXPECT_TRUE(renderer_->turnPrepared());
     EXPECT_TRUE(renderer_->lastFrameStats().turnPrepared);
     EXPECT_EQ(renderer_->lastFrameStats().targetsMade, 2);
+    EXPECT_EQ(renderer_->lastFrameStats().picturesPrepared, 1);
+    renderer_->uploadAhead();
+    EXPECT_FALSE(renderer_->lastFrameStats().turnPrepared) << "once is enough";
+    EXPECT_EQ(renderer_->lastFrameStats().picturesPrepared, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     auto turnFrame = [&] {
