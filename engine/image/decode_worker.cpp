@@ -67,9 +67,7 @@ std::optional<Decoded> DecodeWorker::takeFinished(const std::string& file) {
 std::optional<Decoded> DecodeWorker::take(const std::string& file, bool& decodedHere) {
     decodedHere = false;
     {
-        std::unique_lock lock(mutex_);
-        // Half a decode is already done over there: waiting for it is cheaper than starting again.
-        finished_.wait(lock, [&] { return current_ != file || currentCancelled_; });
+        std::lock_guard lock(mutex_);
         auto it = done_.find(file);
         if (it != done_.end()) {
             Decoded decoded = std::move(it->second);
@@ -77,8 +75,15 @@ std::optional<Decoded> DecodeWorker::take(const std::string& file, bool& decoded
             return decoded;
         }
         auto queued = std::find(queue_.begin(), queue_.end(), file);
-        if (queued == queue_.end()) return std::nullopt;
-        queue_.erase(queued);
+        if (queued != queue_.end()) {
+            queue_.erase(queued);
+        } else if (current_ == file && !currentCancelled_) {
+            // Under way at low priority, perhaps starved by a busy phone: the drawing thread does
+            // not wait for it but decodes again, and the worker's result is dropped.
+            currentCancelled_ = true;
+        } else {
+            return std::nullopt;
+        }
     }
     decodedHere = true;
     Decoded decoded;
@@ -96,6 +101,11 @@ void DecodeWorker::waitUntilIdle() {
     finished_.wait(lock, [&] { return queue_.empty() && current_.empty(); });
 }
 
+void DecodeWorker::setDecodeHook(std::function<void(const std::string& file)> hook) {
+    std::lock_guard lock(mutex_);
+    decodeHook_ = std::move(hook);
+}
+
 void DecodeWorker::run() {
     lowerThisThreadsPriority();
     std::unique_lock lock(mutex_);
@@ -106,7 +116,9 @@ void DecodeWorker::run() {
         queue_.pop_front();
         currentCancelled_ = false;
         const std::string file = current_;
+        const std::function<void(const std::string&)> hook = decodeHook_;
         lock.unlock();
+        if (hook) hook(file);
         Decoded decoded;
         decoded.result = decodePng(file, decoded.image, PixelLayout::RgbWhenOpaque);
         lock.lock();

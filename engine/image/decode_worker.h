@@ -1,11 +1,13 @@
 // Decodes picture files into pixels ahead of need, on one background thread at low priority, so a
 // page turn finds its pictures ready. It knows files only: it never sees a texture and never
 // touches GL. The drawing thread asks for decodes, takes the finished pixels, and cancels what
-// is no longer wanted; a decode still queued when its pixels are needed is done by the caller.
+// is no longer wanted; a decode not finished when its pixels are needed is done by the caller,
+// which never waits for this thread.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,14 +36,18 @@ class DecodeWorker {
     void keepOnly(const std::set<std::string>& wanted);
     // The finished decode of `file`, if there is one; never waits.
     std::optional<Decoded> takeFinished(const std::string& file);
-    // The decode of `file` now: finished, awaited when it is under way, or decoded on the calling
-    // thread (`decodedHere`) when it was still queued. Nothing when it was never requested.
+    // The decode of `file` now: the finished one, or one made on the calling thread
+    // (`decodedHere`) when it was queued or under way (the worker's result is then dropped).
+    // Nothing when it was never requested.
     std::optional<Decoded> take(const std::string& file, bool& decodedHere);
     // Decodes queued or under way.
     std::size_t pending() const;
     // Waits until nothing is queued or under way. For hosts on a fixed clock (the headless runner),
     // whose dumps and pictures must not depend on how fast this thread happened to be.
     void waitUntilIdle();
+    // For tests: runs on the worker just before each decode, outside the lock, so a test can hold
+    // the worker mid-decode. Empty: none.
+    void setDecodeHook(std::function<void(const std::string& file)> hook);
 
   private:
     DecodeWorker() = default;
@@ -53,6 +59,7 @@ class DecodeWorker {
     std::string current_;
     bool currentCancelled_ = false;
     std::map<std::string, Decoded> done_;
+    std::function<void(const std::string&)> decodeHook_;
     bool stopping_ = false;
     std::thread thread_;
 };

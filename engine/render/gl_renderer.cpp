@@ -31,6 +31,7 @@ struct GlTexture : GpuTexture {
     bool opaque = false;  // every texel's alpha is 255
     int rowsSent = 0;     // a picture uploaded ahead goes in bands of rows over several frames
     bool complete = false;
+    bool drawn = false;  // a frame, or a tick preparing ahead, has drawn with it
     ~GlTexture() override {
         if (name && owner && owner->alive && owner->generation == generation)
             owner->doomed.push_back(name);
@@ -222,6 +223,7 @@ void GlRenderer::invalidateState() {
     quadVertices_ = quadIndices_ = curlVertices_ = curlIndices_ = white_ = 0;
     for (Target& t : targets_) t = Target{};
     blend_ = -1;
+    turnShadersRun_ = false;
     damage_.forget();
 }
 
@@ -281,24 +283,48 @@ void GlRenderer::reinitPrimitives() {
 }
 
 void GlRenderer::reloadTextures() {
+    // Before restoreDefaults in the hooks' order: a new context unpacks with its own alignment.
+    claimState();
     TextureCache::instance().forEach([this](Texture& texture) {
         if (texture.gpu) textureName(texture);
     });
 }
 
 void GlRenderer::restoreDefaults() {
+    GLint attributes = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+    vertexAttributes_ = attributes;
+    claimState();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glClearColor(clear_[0], clear_[1], clear_[2], 1);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+}
+
+void GlRenderer::claimState() {
+    // A host may draw between frames (an overlay, a recorder) and leave anything behind; taken back
+    // once a frame. Program, buffers, attribute pointers, framebuffer, viewport and clear colour
+    // are set before each use anyway.
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    glDisable(GL_SAMPLE_COVERAGE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glFrontFace(GL_CCW);  // the curl tells its page's back by gl_FrontFacing
     glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     blend_ = static_cast<int>(BlendMode::Premultiplied);
+    // Opaque pictures go up as RGB, whose rows of an odd width are not 4-byte aligned.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Uploads bind on the active unit, and the samplers read unit 0.
     glActiveTexture(GL_TEXTURE0);
-    glClearColor(clear_[0], clear_[1], clear_[2], 1);
-    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    // Only QuadVertex's three attributes read arrays.
+    for (int i = kColor + 1; i < vertexAttributes_; ++i)
+        glDisableVertexAttribArray(static_cast<GLuint>(i));
 }
 
 void GlRenderer::ensureReady() {
@@ -306,6 +332,7 @@ void GlRenderer::ensureReady() {
     // A host that skipped the reload hooks after invalidateState still gets a working frame.
     if (!sprite_.name || !curl_.name) reloadShaders();
     if (!quadVertices_) reinitPrimitives();
+    claimState();
 }
 
 GlTexture& GlRenderer::gpuCopy(Texture& texture) {
@@ -384,8 +411,12 @@ unsigned GlRenderer::textureName(Texture& texture) {
 }
 
 void GlRenderer::uploadAhead() {
+    stats_ = FrameStats{};
     tickBytes_ = 0;
+    ensureReady();
     uploadAheadWithin(uploadBudget_);
+    // An idle tick has no transition running.
+    if (tickBytes_ == 0) prepareAhead();
 }
 
 void GlRenderer::uploadAheadWithin(std::size_t budget) {
@@ -462,7 +493,12 @@ void GlRenderer::drawList(const DrawList& list) {
     // Uploads first, so binding a texture while drawing never interrupts the batch.
     names_.resize(commands.size());
     for (size_t i = 0; i < commands.size(); ++i)
-        names_[i] = commands[i].texture ? textureName(*commands[i].texture) : 0;
+        if (commands[i].texture) {
+            names_[i] = textureName(*commands[i].texture);
+            static_cast<GlTexture&>(*commands[i].texture->gpu).drawn = true;
+        } else {
+            names_[i] = 0;
+        }
     const auto& vertices = list.vertices();
     auto opaqueRun = [&](const DrawCommand& c) {
         auto* gpu = c.texture ? dynamic_cast<GlTexture*>(c.texture->gpu.get()) : nullptr;
@@ -566,15 +602,18 @@ void GlRenderer::drawPlanned() {
     stats_ = FrameStats{};
     tickBytes_ = 0;
     ensureReady();
-    if (plan_.transition && plannedTransition_)
+    if (plan_.transition && plannedTransition_) {
         drawTransition(*plannedTransition_);
-    else if (plan_.redraw.isWhole())
-        drawToScreen(list_);
-    else
+    } else if (plan_.redraw.isWhole()) {
+        beginScreen();
+        drawList(list_);
+    } else {
         drawDamaged(plan_.redraw);
+    }
     damage_.drawn(plan_.changes);
     // What this frame's own pictures left of the budget goes to the pictures of the next screens.
     uploadAheadWithin(uploadBudget_);
+    if (!plannedTransition_ && tickBytes_ == 0) prepareAhead();
 }
 
 void GlRenderer::drawDamaged(const DamageRegion& region) {
@@ -611,23 +650,103 @@ void GlRenderer::drawDamaged(const DamageRegion& region) {
 
 bool GlRenderer::ensureTarget(Target& target) {
     int w = viewport_.width, h = viewport_.height;
-    if (target.framebuffer && target.width == w && target.height == h) return true;
+    // One GL refused at this size is not asked again: every turn falls back alike.
+    if (target.framebuffer && target.width == w && target.height == h) return target.complete;
     if (!target.texture) glGenTextures(1, &target.texture);
     if (!target.framebuffer) glGenFramebuffers(1, &target.framebuffer);
     glBindTexture(GL_TEXTURE_2D, target.texture);
     setSamplerDefaults();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, refuseTargets_ ? 0 : w, refuseTargets_ ? 0 : h, 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    target.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     target.width = w;
     target.height = h;
-    if (!complete) {
+    ++stats_.targetsMade;
+    if (!target.complete)
         logError("renderer: cannot draw into a " + std::to_string(w) + "x" + std::to_string(h) +
-                 " texture");
-        return false;
+                 " texture; page turns show their pages without the curl");
+    return target.complete;
+}
+
+bool GlRenderer::targetsSized() const {
+    return std::all_of(std::begin(targets_), std::end(targets_), [&](const Target& t) {
+        return t.framebuffer && t.width == viewport_.width && t.height == viewport_.height;
+    });
+}
+
+bool GlRenderer::turnPrepared() const { return targetsSized() && turnShadersRun_; }
+
+void GlRenderer::prepareAhead() {
+    if (viewport_.width <= 0 || viewport_.height <= 0) return;
+    // The first use of a target, of a combination of state or of a picture may cost the driver
+    // (memory, a shader variant, a deferred upload); a tick with time to spare pays it instead of
+    // the first turn or the first frame of the next screen. All of it goes into the targets, which
+    // every turn clears first.
+    auto undrawn = [&](const RefPtr<Texture>& texture) {
+        auto* gpu = dynamic_cast<GlTexture*>(texture->gpu.get());
+        return gpu && gpu->owner == life_ && gpu->generation == life_->generation &&
+               gpu->complete && !gpu->drawn;
+    };
+    const auto& ahead = TextureCache::instance().ahead();
+    const bool turn = !turnPrepared();
+    if (!turn && std::none_of(ahead.begin(), ahead.end(), undrawn)) return;
+    const FrameStats frame = stats_;
+    int pictures = 0;
+    // Both, so that a refused pair is known at this size and not asked again.
+    const bool made = ensureTarget(targets_[0]), madeToo = ensureTarget(targets_[1]);
+    if (made && madeToo) {
+        Target& page = targets_[0];
+        Target& scratch = targets_[1];
+        if (turn) {
+            bindTarget(scratch.framebuffer, {0, 0, scratch.width, scratch.height});
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, scratch.framebuffer);
+            glViewport(0, 0, scratch.width, scratch.height);
+        }
+        const QuadVertex speck[4] = {{0, 0, 0, 0, 255, 255, 255, 255},
+                                     {1, 0, 1, 0, 255, 255, 255, 255},
+                                     {0, 1, 0, 1, 255, 255, 255, 255},
+                                     {1, 1, 1, 1, 255, 255, 255, 255}};
+        if (turn) {
+            for (int state : {static_cast<int>(BlendMode::Premultiplied), kOpaque,
+                              static_cast<int>(BlendMode::Additive)}) {
+                setBlend(
+                    state == kOpaque ? BlendMode::Premultiplied : static_cast<BlendMode>(state),
+                    state == kOpaque);
+                drawQuads(white_, speck, 1);
+            }
+        }
+        for (const RefPtr<Texture>& texture : ahead) {
+            if (!undrawn(texture)) continue;
+            auto& gpu = static_cast<GlTexture&>(*texture->gpu);
+            // Opaque pictures are drawn with blending off where nothing tints them, on otherwise.
+            if (gpu.opaque) {
+                setBlend(BlendMode::Premultiplied, true);
+                drawQuads(gpu.name, speck, 1);
+            }
+            setBlend(BlendMode::Premultiplied);
+            drawQuads(gpu.name, speck, 1);
+            gpu.drawn = true;
+            ++pictures;
+        }
+        if (turn) {
+            bindTarget(page.framebuffer, {0, 0, page.width, page.height});
+            setBlend(BlendMode::Premultiplied);
+            drawFullPage(scratch.texture, 1);
+            drawCurl(scratch.texture, 0.5);
+        }
     }
-    return true;
+    // A refused target is prepared as well: turns fall back without trying it again.
+    turnShadersRun_ = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    const int targetsMade = stats_.targetsMade;
+    stats_ = frame;
+    stats_.targetsMade = targetsMade;
+    stats_.turnPrepared = turn;
+    stats_.picturesPrepared = pictures;
 }
 
 void GlRenderer::drawScene(Scene* scene, Target& target) {
@@ -641,7 +760,8 @@ void GlRenderer::drawTransition(const Transition& transition) {
     if (!ensureTarget(targets_[0]) || !ensureTarget(targets_[1])) {
         // Without offscreen targets the change still shows its scenes, only without the effect.
         collect(progress < 0.5 ? transition.outgoing.get() : transition.incoming.get(), list_);
-        drawToScreen(list_);
+        beginScreen();
+        drawList(list_);
         return;
     }
     Target& outgoing = targets_[0];

@@ -8,7 +8,9 @@
 // FrameRenderer lists them. A frame can also be drawn in part: planFrame finds what changed since
 // the frame the screen's buffer holds (see DamageTracker), drawPlanned redraws only that,
 // scissored, with only the quads that touch it. Transitions, a new surface or size, and unknown
-// buffers are drawn whole.
+// buffers are drawn whole. Each frame starts by setting the GL state it relies on, so a host may
+// draw its own things between frames; a tick with nothing to upload makes the page turn's targets
+// and shaders, and the pictures uploaded ahead, ready before they are first needed.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ namespace eng {
 struct GlLife;
 struct GlTexture;
 
-// Figures of the last frame, for tests and benchmarks.
+// Figures of the last frame (or tick that drew nothing), for tests and benchmarks.
 struct FrameStats {
     std::size_t quads = 0;
     int drawCalls = 0;     // every draw call, scene batches and transition passes
@@ -36,6 +38,9 @@ struct FrameStats {
     std::size_t uploadedBytes = 0;  // pixel bytes sent, pictures needed now and ahead
     long long redrawnPixels = 0;    // pixels of the window's frame drawn again
     int damageRects = 0;            // scissored rectangles drawn (0: the whole screen)
+    int targetsMade = 0;            // page-turn targets made or made again at a new size
+    bool turnPrepared = false;      // this tick made ready what a page turn draws with
+    int picturesPrepared = 0;       // pictures uploaded ahead that this tick drew once, unseen
 };
 
 class GlRenderer : public FrameRenderer {
@@ -103,6 +108,14 @@ class GlRenderer : public FrameRenderer {
     // Needs the context current, as every call here.
     void uploadAhead();
 
+    // Whether a page turn at the current size finds its targets made and its shaders run once.
+    // A tick without a transition that uploads nothing makes them ready, and draws once, unseen,
+    // each picture uploaded ahead that no frame has drawn: the first turn of a process, and the
+    // first frame of a screen, cost no more than later ones.
+    bool turnPrepared() const;
+    // Test seam: the page-turn targets get no storage, so GL refuses them as incomplete.
+    void refuseTargetsForTest(bool refuse) { refuseTargets_ = refuse; }
+
   private:
     struct Program {
         unsigned name = 0;
@@ -111,11 +124,15 @@ class GlRenderer : public FrameRenderer {
     struct Target {
         unsigned framebuffer = 0, texture = 0;
         int width = 0, height = 0;
+        bool complete = false;  // GL accepted it at this size (a refused one is not tried again)
     };
     struct Rectangle {
         int x = 0, y = 0, width = 0, height = 0;
     };
     void ensureReady();
+    // Sets the GL state the drawing relies on, whatever a host left between frames.
+    void claimState();
+    void prepareAhead();
     void deleteObjects();
     // Deletes the names of textures let go since the last frame (the context is current now).
     void deleteDoomed();
@@ -132,6 +149,7 @@ class GlRenderer : public FrameRenderer {
     void drawList(const DrawList& list);
     void drawScene(Scene* scene, Target& target);
     bool ensureTarget(Target& target);
+    bool targetsSized() const;
     void drawTransition(const Transition& transition);
     void drawFullPage(unsigned texture, float fade);
     // A few quads of one texture outside the scene's batch (full pages, the curl's shadow).
@@ -154,7 +172,10 @@ class GlRenderer : public FrameRenderer {
     FrameStats stats_;
     std::vector<unsigned> names_;  // the GL texture of each run, reused between frames
     static constexpr int kOpaque = 2;
-    int blend_ = -1;  // a BlendMode, kOpaque (blending off), or -1 unknown
+    int blend_ = -1;            // a BlendMode, kOpaque (blending off), or -1 unknown
+    int vertexAttributes_ = 0;  // GL_MAX_VERTEX_ATTRIBS
+    bool turnShadersRun_ = false;
+    bool refuseTargets_ = false;
     std::size_t uploadBudget_ = kDefaultUploadBudget;
     std::size_t tickBytes_ = 0;  // uploaded since the frame began
     DamageTracker damage_;

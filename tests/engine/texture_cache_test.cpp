@@ -3,7 +3,8 @@
 // are refused, a picture's size comes from its header before any pixel is decoded, a picture larger
 // than the GPU takes is refused by its header alone, a file's gamma is turned into the screen's,
 // pictures follow the screens (let go when a screen is released, decoded ahead for the next ones),
-// and the decode worker's results stay right however fast the reader turns.
+// the decode worker's results stay right however fast the reader turns, and the drawing thread
+// never waits for the worker.
 #include "engine/image/texture_cache.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <set>
 #include <string>
@@ -497,6 +499,55 @@ TEST_F(TextureCacheTest, WorkerDecodesStayRightHoweverFastTheReaderTurns) {
         std::count_if(logs_.begin(), logs_.end(),
                       [](const std::string& l) { return l.find("faster") != std::string::npos; }),
         1);
+}
+
+// A picture the worker is decoding when the drawing thread needs it (the worker runs at low
+// priority and a busy phone may starve it) is decoded on the drawing thread at once; the worker's
+// late result is dropped, and the worker's bookkeeping still comes out idle for the runner's
+// repeatable dumps.
+TEST_F(TextureCacheTest, TakingAPictureTheWorkerIsDecodingNeverWaitsForIt) {
+    const Image held = noise(64, 48, 7);
+    ASSERT_TRUE(writePng((root_ / "held.png").string(), held));
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    DecodeWorker& worker = DecodeWorker::instance();
+    worker.setDecodeHook([&](const std::string& file) {
+        if (file.find("held.png") == std::string::npos) return;
+        started.set_value();
+        released.wait();
+    });
+    // Lets the worker go on however the test ends, before the hook's promises go.
+    struct Unhook {
+        std::promise<void>& release;
+        bool released = false;
+        void now() {
+            if (!released) release.set_value();
+            released = true;
+        }
+        ~Unhook() {
+            now();
+            DecodeWorker::instance().waitUntilIdle();
+            DecodeWorker::instance().setDecodeHook(nullptr);
+        }
+    } unhook{release};
+
+    TextureCache& cache = TextureCache::instance();
+    Texture* texture = cache.get("held.png");
+    cache.lookAhead({RefPtr<Texture>(texture)});
+    // The bounds only stop a hung test; nothing here depends on how fast anything runs.
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the worker never took the picture up";
+    EXPECT_EQ(worker.pending(), 1u);
+    std::future<std::vector<std::uint8_t>> drawn =
+        std::async(std::launch::async, [&] { return withAlpha(texture->image()).rgba; });
+    const bool waited = drawn.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+    unhook.now();
+    ASSERT_FALSE(waited) << "the drawing thread waited for the worker";
+    EXPECT_EQ(drawn.get(), held.rgba);
+    EXPECT_EQ(worker.pending(), 0u) << "a decode taken over is no longer pending";
+    worker.waitUntilIdle();
+    EXPECT_FALSE(worker.takeFinished(texture->file())) << "the worker's result is dropped";
+    EXPECT_TRUE(events_.events().empty());
 }
 
 }  // namespace

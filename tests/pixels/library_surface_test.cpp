@@ -1,14 +1,17 @@
 // The library on a host's surface, through its entries only: it draws while the host's context is
 // current and never otherwise, a host that presents only changes gets no frame when nothing
 // changed and a full one when it asks, and a surface of another shape letterboxes the book, with
-// touches mapped back (a touch on a bar reaches nothing).
+// touches mapped back (a touch on a bar reaches nothing); the first page turn finds what it draws
+// with made while the title waited.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "app/talvorinda.h"
+#include "engine/director/director.h"
 #include "engine/render/headless_gl.h"
+#include "engine/render/host_view.h"
 #include "hosts/desktop/render/headless_screen.h"
 #include "hosts/desktop/script/session.h"
 
@@ -134,5 +137,34 @@ TEST_F(LibrarySurface, AWiderSurfaceLetterboxesTheBookAndMapsTouchesBack) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]["method"], "openUrlJNI");
 }
+
+// The first turn of a process would make its offscreen targets and run its shaders for the first
+// time; the title's waiting frames (drawn, or idle for a host that presents only changes) do it.
+class FirstTurn : public LibrarySurface, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FirstTurn, FindsItsTargetsMadeWhileTheTitleWaited) {
+    talvorinda_set_presents_only_changes(GetParam());
+    for (int i = 0; i < 120; ++i) talvorinda_frame(1.0 / 60);
+    auto* view = dynamic_cast<eng::HostView*>(eng::Director::instance().renderer());
+    eng::GlRenderer* renderer = view ? view->renderer() : nullptr;
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(renderer->turnPrepared()) << "before the reader asks for a turn";
+    talvorinda_touch_began(0, kW / 2.0f, kH / 2.0f);
+    talvorinda_touch_ended(0, kW / 2.0f, kH / 2.0f);
+    int made = 0, turning = 0;
+    for (int i = 0; i < 20; ++i) {
+        talvorinda_frame(1.0 / 60);
+        made += renderer->lastFrameStats().targetsMade;
+        turning += eng::Director::instance().transition() != nullptr;
+    }
+    EXPECT_GT(turning, 10) << "the title turned to page 1";
+    EXPECT_EQ(made, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, FirstTurn, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param ? std::string("PresentingOnlyChanges")
+                                               : std::string("PresentingEveryFrame");
+                         });
 
 }  // namespace

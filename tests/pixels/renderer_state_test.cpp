@@ -1,10 +1,12 @@
 // The renderer's bookkeeping: one draw call per texture change, nothing uploaded twice, GPU copies
-// freed with their textures, letterboxing, and the reload hooks after a lost context.
+// freed with their textures, letterboxing, the reload hooks after a lost context, the GL state a
+// host leaves between frames, page-turn targets GL refuses, and turns made ready ahead.
 #include <GLES2/gl2.h>
 
 #include <filesystem>
 
 #include "engine/action/interval_actions.h"
+#include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
 #include "engine/scene/label.h"
 #include "engine/scene/particle_system.h"
@@ -154,6 +156,11 @@ TEST_F(PixelTest, ReloadHooksGiveBackTheSameFrame) {
     back->setAnchorPoint({0, 0});
     back->setScale(10);
     s->addChild(back);
+    // Opaque, so held as RGB: its rows of 15 bytes go up again into a context of default state.
+    eng::Sprite* odd = eng::Sprite::create(picture("odd.png", 5, 3, kRed, kBlue));
+    odd->setScale(8);
+    odd->setPosition(110, 40);
+    s->addChild(odd);
     eng::Sprite* missing = eng::Sprite::create("missing.png");
     missing->setScale(0.5f);
     missing->setPosition(40, 40);
@@ -186,6 +193,215 @@ TEST_F(PixelTest, ReloadHooksGiveBackTheSameFrame) {
 
     hooks();
     EXPECT_EQ(draw(s), before);
+}
+
+// What a host that draws its own things between frames (an overlay, a recorder) may leave behind:
+// its program, buffers and attribute arrays, another texture unit, a pixel alignment that skews
+// odd rows, a scissor and viewport, other blending, culling with the other winding, depth and
+// stencil tests that pass nothing, a colour mask.
+class HostState {
+  public:
+    HostState() {
+        const char* vs = "attribute vec4 p; void main() { gl_Position = p; }";
+        const char* fs = "precision mediump float; void main() { gl_FragColor = vec4(1.0); }";
+        program_ = glCreateProgram();
+        for (auto [kind, source] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
+            GLuint shader = glCreateShader(kind);
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            glAttachShader(program_, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(program_);
+        glGenBuffers(1, &buffer_);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        const float junk[64] = {};
+        glBufferData(GL_ARRAY_BUFFER, sizeof junk, junk, GL_STATIC_DRAW);
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        const std::uint8_t green[4] = {0, 255, 0, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+    }
+    ~HostState() {
+        glDeleteProgram(program_);
+        glDeleteBuffers(1, &buffer_);
+        glDeleteTextures(1, &texture_);
+    }
+    void scramble() const {
+        glUseProgram(program_);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_);
+        GLint attributes = 0;
+        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+        for (GLint i = 0; i < attributes; ++i) {
+            glEnableVertexAttribArray(static_cast<GLuint>(i));
+            glVertexAttribPointer(static_cast<GLuint>(i), 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+        glPixelStorei(GL_PACK_ALIGNMENT, 8);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(3, 3, 20, 20);
+        glViewport(10, 10, 30, 30);
+        glDisable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+        glFrontFace(GL_CW);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_NEVER);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_NEVER, 0, 0);
+        glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+        glClearColor(1, 0, 1, 1);
+    }
+
+  private:
+    GLuint program_ = 0, buffer_ = 0, texture_ = 0;
+};
+
+TEST_F(PixelTest, StateAHostLeavesBetweenFramesChangesNoPixel) {
+    // An opaque picture goes up as RGB: 5 texels wide, its rows are not 4-byte aligned.
+    std::string odd = picture("odd.png", 5, 3, kRed, kBlue);
+    std::string veil = picture("veil.png", 8, 8, {255, 255, 255, 128});
+    std::string other = picture("other.png", 16, 12, {0, 200, 0});
+    auto build = [&] {
+        eng::Scene* s = scene();
+        eng::Sprite* page = eng::Sprite::create(odd);
+        page->setAnchorPoint({0, 0});
+        page->setScale(30);
+        s->addChild(page);
+        eng::Sprite* over = eng::Sprite::create(veil);
+        over->setPosition(80, 60);
+        over->setScale(6);
+        s->addChild(over);
+        return s;
+    };
+    eng::Scene* plain = scene();
+    eng::Sprite* back = eng::Sprite::create(other);
+    back->setAnchorPoint({0, 0});
+    back->setScale(10);
+    plain->addChild(back);
+    auto turnOf = [&](eng::Scene* from, double progress) {
+        return eng::Transition{eng::TransitionRequest::pageTurn(1, false), from, plain, progress};
+    };
+
+    eng::Scene* first = build();
+    const Frame clean = draw(first);
+    const eng::Transition cleanTurn = turnOf(first, 0.4);
+    const Frame cleanCurl = draw(plain, &cleanTurn);
+    // The same frames again from nothing: every picture goes up again, each frame after a host's
+    // drawing.
+    eng::TextureCache::instance().clear();
+    HostState host;
+    eng::Scene* again = build();
+    const eng::Transition turn = turnOf(again, 0.4);
+    struct Step {
+        const char* name;
+        eng::Scene* running;
+        const eng::Transition* transition;
+        const Frame& expected;
+    };
+    for (const Step& step :
+         {Step{"uploads", again, nullptr, clean}, Step{"drawn again", again, nullptr, clean},
+          Step{"a page turn", plain, &turn, cleanCurl}}) {
+        host.scramble();
+        EXPECT_EQ(draw(step.running, step.transition), step.expected) << step.name;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << step.name;
+    }
+}
+
+class TurnTargets : public PixelTest {
+  protected:
+    // A scene covered by a picture of one colour.
+    eng::Scene* pageOf(const std::string& name, Rgba colour) {
+        eng::Scene* s = scene();
+        eng::Sprite* page = eng::Sprite::create(picture(name, 16, 12, colour));
+        page->setAnchorPoint({0, 0});
+        page->setScale(10);
+        s->addChild(page);
+        return s;
+    }
+};
+
+// GL may refuse a page turn's offscreen target (no memory for it, a size it cannot draw into):
+// every frame of every turn then shows its pages without the curl, never an incomplete target's
+// black.
+TEST_F(TurnTargets, RefusedTurnTargetsFallBackOnEveryFrameOfEveryTurn) {
+    renderer_->refuseTargetsForTest(true);
+    eng::Scene* red = pageOf("red.png", kRed);
+    eng::Scene* blue = pageOf("blue.png", kBlue);
+    const Frame redFrame = draw(red), blueFrame = draw(blue);
+    // Forth and back again, as a reader turns.
+    for (auto [from, to] : {std::pair{red, blue}, std::pair{blue, red}}) {
+        for (double progress : {0.2, 0.4, 0.6, 0.8}) {
+            SCOPED_TRACE(testing::Message()
+                         << (from == red ? "forth" : "back") << " at " << progress);
+            eng::Transition turn{eng::TransitionRequest::pageTurn(1, from == blue), from, to,
+                                 progress};
+            EXPECT_EQ(draw(to, &turn), progress < 0.5 ? (from == red ? redFrame : blueFrame)
+                                                      : (to == red ? redFrame : blueFrame));
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+    }
+}
+
+// The first page turn of a process makes its targets and runs its shaders for the first time, and
+// the first frame of a screen draws its pictures for the first time, which makes them the slowest
+// frames of the book; a screen that waits does that instead, on a tick with nothing to upload, so
+// the turn itself makes nothing.
+TEST_F(TurnTargets, APageTurnIsMadeReadyWhileTheScreenWaits) {
+    eng::Scene* red = pageOf("red.png", kRed);
+    eng::Scene* blue = pageOf("blue.png", kBlue);
+    draw(red);
+    // The next screen's picture, decoded ahead, goes up on the next tick; that one is busy too.
+    eng::TextureCache::instance().lookAhead({eng::TextureCache::instance().find("blue.png")});
+    eng::DecodeWorker::instance().waitUntilIdle();
+    renderer_->uploadAhead();
+    EXPECT_GT(renderer_->lastFrameStats().uploads, 0);
+    EXPECT_FALSE(renderer_->turnPrepared());
+    // The next idle tick makes the turn ready and draws the new picture once, unseen.
+    renderer_->uploadAhead();
+    EXPECT_TRUE(renderer_->turnPrepared());
+    EXPECT_TRUE(renderer_->lastFrameStats().turnPrepared);
+    EXPECT_EQ(renderer_->lastFrameStats().targetsMade, 2);
+    EXPECT_EQ(renderer_->lastFrameStats().picturesPrepared, 1);
+    renderer_->uploadAhead();
+    EXPECT_FALSE(renderer_->lastFrameStats().turnPrepared) << "once is enough";
+    EXPECT_EQ(renderer_->lastFrameStats().picturesPrepared, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    auto turnFrame = [&] {
+        eng::Transition turn{eng::TransitionRequest::pageTurn(1, false), red, blue, 0.01};
+        Frame frame = draw(blue, &turn);
+        EXPECT_EQ(renderer_->lastFrameStats().targetsMade, 0) << "the turn made its targets";
+        return frame;
+    };
+    // The turn's first frame; its preparation drew nothing the reader sees.
+    Frame start = turnFrame();
+    EXPECT_GT(start.boxOf(kRed).count, kWidth * kHeight * 9 / 10);
+
+    // A new surface size (a rotation) and a lost context each undo it; a drawn frame with nothing
+    // to upload makes it ready again.
+    renderer_->setViewport(0, 0, kWidth / 2, kHeight / 2);
+    draw(red);
+    EXPECT_TRUE(renderer_->turnPrepared());
+    EXPECT_EQ(renderer_->lastFrameStats().targetsMade, 2);
+    turnFrame();
+    renderer_->invalidateState();
+    renderer_->reloadShaders();
+    renderer_->reinitPrimitives();
+    renderer_->reloadTextures();
+    renderer_->restoreDefaults();
+    EXPECT_FALSE(renderer_->turnPrepared());
+    draw(red);
+    EXPECT_TRUE(renderer_->turnPrepared());
+    turnFrame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
