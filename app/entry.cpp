@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
+#include "engine/image/decode_worker.h"
 #include "engine/image/font.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/host_view.h"
@@ -127,9 +128,12 @@ int talvorinda_frame(double seconds) {
     if (!changed && lib.presentsOnlyChanges) {
         // An idle page still sends the next screens' pictures up, a little each frame.
         lib.view.uploadAhead();
+        eng::DecodeWorker::instance().decodeInSpareTime();
         return 0;
     }
     draw();
+    // Without a decode thread the next screens' pictures are decoded here, after drawing.
+    eng::DecodeWorker::instance().decodeInSpareTime();
     // Still to be shown once a context is current; the renderer finds what changed meanwhile.
     if (changed && !eng::HostView::contextCurrent()) lib.undrawnChange = true;
     // With a context: whether any pixel changed. Without one nothing is drawn: whether the book

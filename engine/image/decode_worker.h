@@ -2,6 +2,8 @@
 // page turn finds its pictures ready. It knows files only: it never sees a texture and never
 // touches GL. The drawing thread asks for decodes, takes the finished pixels, and cancels what
 // is no longer wanted; a decode still queued when its pixels are needed is done by the caller.
+// Where there are no threads (a browser build without them) the queue is worked off on the drawing
+// thread instead, one decode in each frame's spare time (decodeInSpareTime).
 #pragma once
 
 #include <condition_variable>
@@ -43,9 +45,25 @@ class DecodeWorker {
     // whose dumps and pictures must not depend on how fast this thread happened to be.
     void waitUntilIdle();
 
+    // Whether decodes run on a thread of their own: yes unless the build has no threads. Tests
+    // switch it off to run the other path; only while nothing is queued or under way.
+    static constexpr bool kThreadsAvailable =
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        false;
+#else
+        true;
+#endif
+    void setOwnThread(bool on);
+    // The drawing thread's spare time at the end of a frame: without a thread of its own, the
+    // worker decodes one queued picture here (never all at once, so no frame is held up for long).
+    // Does nothing when the worker has its thread.
+    void decodeInSpareTime();
+
   private:
     DecodeWorker() = default;
     void run();
+    // Decodes the front of the queue on the calling thread; the lock is held on entry and exit.
+    void decodeFront(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, finished_;
@@ -54,6 +72,7 @@ class DecodeWorker {
     bool currentCancelled_ = false;
     std::map<std::string, Decoded> done_;
     bool stopping_ = false;
+    bool ownThread_ = kThreadsAvailable;
     std::thread thread_;
 };
 
