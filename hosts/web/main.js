@@ -137,22 +137,21 @@ class Book {
     if (!this.contextLost) this.library.draw();
   }
 
+  // Measured as at start (CSS size times devicePixelRatio), so the first surface and later ones
+  // agree; a zoom that changes the ratio changes the CSS size too, which the observer sees.
   watchSize() {
-    const measure = (entry) => {
-      const exact = entry?.devicePixelContentBoxSize?.[0];
-      if (exact) return [Math.max(1, exact.inlineSize), Math.max(1, exact.blockSize)];
-      return cssSurfaceSize();
+    const follow = () => this.resized(...cssSurfaceSize());
+    if (typeof ResizeObserver === 'function') new ResizeObserver(follow).observe(canvas);
+    else window.addEventListener('resize', follow);
+    // A window moved to a screen of another density keeps its CSS size.
+    const watchRatio = () => {
+      const query = window.matchMedia?.(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+      query?.addEventListener('change', () => {
+        follow();
+        watchRatio();
+      }, { once: true });
     };
-    if (typeof ResizeObserver === 'function') {
-      const observer = new ResizeObserver((entries) => this.resized(...measure(entries[0])));
-      try {
-        observer.observe(canvas, { box: 'device-pixel-content-box' });
-      } catch {
-        observer.observe(canvas);
-      }
-    } else {
-      window.addEventListener('resize', () => this.resized(...cssSurfaceSize()));
-    }
+    watchRatio();
   }
 
   setHidden(hidden) {
