@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the C libraries of the web build (zlib, libpng, FreeType, libmpg123, libsamplerate) with
-# emcc from Debian's source packages (and adds the JSON headers), into a prefix of their own: build-web/prefix (lib/, include/,
-# lib/pkgconfig/). A library already built (its stamp in prefix/stamps names the source version) is
-# kept; delete its stamp, or the prefix, to build it again.
+# emcc from Debian's source packages, with the JSON headers beside them, into a prefix of their own:
+# build-web/prefix (lib/, include/, lib/pkgconfig/). A library already built (its stamp in
+# prefix/stamps names the source version) is kept; delete its stamp, or the prefix, to build it
+# again. Each build's log is build-web/NAME.log.
 #   tools/web-libs.sh [--jobs N]
 # The sources come through `apt-get source` with a private APT configuration under build-web/apt,
 # so the system's own sources stay as they are. Only bookworm's main suite is asked: its security
@@ -43,15 +44,17 @@ apt_opts=(
   -o APT::Sandbox::User="$(id -un)"
   -o Debug::NoLocking=1
 )
-lists_fetched=0
 
 # Unpacks the source package $1 (with Debian's patches applied) under build-web/src and prints its
 # folder. The version is the one bookworm's main suite has.
 fetch_source() {
   local package=$1 version folder
-  if [ "$lists_fetched" = 0 ]; then
+  # Once a run (this runs in a subshell, hence the marker): the index names today's versions.
+  if [ ! -f "$apt_dir/index-read.$$" ]; then
+    echo "web-libs.sh: reading the source index of bookworm ($mirror)" >&2
+    rm -f "$apt_dir"/index-read.*
     apt-get "${apt_opts[@]}" -qq update >&2
-    lists_fetched=1
+    touch "$apt_dir/index-read.$$"
   fi
   version=$(apt-cache "${apt_opts[@]}" showsrc "$package" | sed -n 's/^Version: //p' | head -n1)
   [ -n "$version" ] || { echo "web-libs.sh: no source package '$package'" >&2; return 1; }
@@ -59,7 +62,9 @@ fetch_source() {
   if [ ! -d "$folder" ]; then
     local tmp=$work/src/tmp-$package
     rm -rf "$tmp" && mkdir -p "$tmp"
-    (cd "$tmp" && apt-get "${apt_opts[@]}" -qq source --download-only "$package=$version" >&2) || true
+    # Its complaints are kept for a failure below: a missing signature alone is no failure.
+    (cd "$tmp" && apt-get "${apt_opts[@]}" -qq source --download-only "$package=$version" \
+      >"$work/$package-source.log" 2>&1) || true
     # Every file the signed Sources index lists must be here with its checksum, except that an
     # upstream signature (.asc) may be missing: some mirrors do not serve them, and the checksum
     # already vouches for the tarball.
@@ -68,13 +73,15 @@ fetch_source() {
       if [ ! -f "$tmp/$name" ]; then
         case "$name" in
           *.asc) missing_sig=1; continue ;;
-          *) echo "web-libs.sh: $name did not download" >&2; return 1 ;;
+          *) cat "$work/$package-source.log" >&2
+             echo "web-libs.sh: $name did not download" >&2; return 1 ;;
         esac
       fi
       echo "${sum#SHA256:}  $tmp/$name" | sha256sum --quiet -c - >&2 || return 1
     done < <(apt-get "${apt_opts[@]}" -qq source --print-uris "$package=$version" | grep "^'")
     if [ "$missing_sig" = 0 ]; then
-      dpkg-source -x "$tmp"/*.dsc "$tmp/unpacked" >&2
+      dpkg-source -x "$tmp"/*.dsc "$tmp/unpacked" >>"$work/$package-source.log" 2>&1 ||
+        { cat "$work/$package-source.log" >&2; return 1; }
     else
       # dpkg-source insists on every listed file: unpack as it would, tarballs then Debian's patches.
       mkdir -p "$tmp/unpacked"
@@ -82,7 +89,7 @@ fetch_source() {
       tar -xf "$tmp"/*.debian.tar.* -C "$tmp/unpacked"
       if [ -f "$tmp/unpacked/debian/patches/series" ]; then
         sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$tmp/unpacked/debian/patches/series" | while read -r patch opts; do
-          patch -d "$tmp/unpacked" ${opts:--p1} -s <"$tmp/unpacked/debian/patches/$patch" >&2
+          patch -d "$tmp/unpacked" ${opts:--p1} -s <"$tmp/unpacked/debian/patches/$patch"
         done
       fi
     fi

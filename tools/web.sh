@@ -62,8 +62,9 @@ for folder, _, names in os.walk(assets):
         files.append({"path": os.path.relpath(full, assets).replace(os.sep, "/"), "size": os.path.getsize(full)})
 files.sort(key=lambda f: f["path"])
 with open(os.path.join(out, "files.json"), "w") as f:
-    json.dump({"bytes": sum(f["size"] for f in files), "files": files}, f, indent=1)
-    f.write("\n")
+    f.write('{"bytes": %d, "files": [\n' % sum(f["size"] for f in files))
+    f.write(",\n".join(json.dumps(entry) for entry in files))
+    f.write("\n]}\n")
 EOF
 echo "web.sh: built $out ($(du -sh "$out" | cut -f1))"
 [ "$serve" = 1 ] || exit 0

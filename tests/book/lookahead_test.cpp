@@ -12,6 +12,7 @@
 #include "app/screen_registry.h"
 #include "book/flags.h"
 #include "engine/director/director.h"
+#include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
 #include "hosts/desktop/script/session.h"
 
@@ -60,6 +61,26 @@ TEST(LookAhead, HoldsThePicturesOfTheScreensOneStepAway) {
         std::set<std::string> held;
         for (const auto& t : eng::TextureCache::instance().ahead()) held.insert(t->path());
         EXPECT_EQ(held, expected);
+    }
+}
+
+// Without a decode thread (the browser build) the pictures held ahead are decoded on the drawing
+// thread, one at the end of each frame: no frame takes them all, and after as many frames as there
+// are pictures all are ready.
+TEST(LookAhead, WithoutADecodeThreadEachFrameDecodesOnePictureHeldAhead) {
+    eng::DecodeWorker& worker = eng::DecodeWorker::instance();
+    worker.waitUntilIdle();
+    worker.setOwnThread(false);
+    struct Restore {
+        ~Restore() { eng::DecodeWorker::instance().setOwnThread(true); }
+    } restore;
+    Session s(options());
+    s.open(1);
+    const std::size_t queued = worker.pending();
+    ASSERT_GT(queued, 2u) << "the title's and page 2's pictures";
+    for (std::size_t frame = 1; frame <= queued; ++frame) {
+        s.frames(1);
+        EXPECT_EQ(worker.pending(), queued - frame) << "after frame " << frame;
     }
 }
 
