@@ -32,9 +32,8 @@ find_path(TALVORINDA_JNI_HEADER jni.h PATHS /usr/include/android/nativehelper
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(JNI_INCLUDE_DIRS ${TALVORINDA_JNI_HEADER})
 
-# The book catches what it throws (script errors, a corrupt store file): emcc disables catching
-# unless asked.
-add_compile_options(-fexceptions)
+# Only the test mode catches (the runner's script errors): hosts/web compiles that code with
+# catching, which emcc leaves out unless asked; the book itself catches nothing.
 add_link_options(-fexceptions)
 
 # -O2 for compiling and linking (emcc optimises the module at link time from the same flag), no
