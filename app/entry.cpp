@@ -66,6 +66,13 @@ std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
     return eng::Touch{id, {p->x, eng::Director::instance().winSize().height - p->y}};
 }
 
+// Without a decode thread, the pictures asked for ahead are decoded on this thread after a frame:
+// one at a time, and none while a page turns, since one decode may take longer than a frame.
+void decodeAheadInSpareTime() {
+    if (!eng::Director::instance().isChangingScene())
+        eng::DecodeWorker::instance().decodeInSpareTime();
+}
+
 void draw() {
     Library& lib = library();
     if (lib.redrawNeeded) lib.view.redrawWholeNext();
@@ -128,12 +135,11 @@ int talvorinda_frame(double seconds) {
     if (!changed && lib.presentsOnlyChanges) {
         // An idle page still sends the next screens' pictures up, a little each frame.
         lib.view.uploadAhead();
-        eng::DecodeWorker::instance().decodeInSpareTime();
+        decodeAheadInSpareTime();
         return 0;
     }
     draw();
-    // Without a decode thread the next screens' pictures are decoded here, after drawing.
-    eng::DecodeWorker::instance().decodeInSpareTime();
+    decodeAheadInSpareTime();
     // Still to be shown once a context is current; the renderer finds what changed meanwhile.
     if (changed && !eng::HostView::contextCurrent()) lib.undrawnChange = true;
     // With a context: whether any pixel changed. Without one nothing is drawn: whether the book
