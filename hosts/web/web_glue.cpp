@@ -182,12 +182,21 @@ EMSCRIPTEN_KEEPALIVE const char* talvorinda_web_run(const char* script) {
         // Each run starts as a fresh install would, on a store of its own.
         options.storeFile = "/tmp/talvorinda-run/store.json";
         std::remove(options.storeFile.c_str());
+        // A book that ran in the page before goes, its GL objects with it while their context is
+        // current; the run then starts with none current, as the runner's does.
+        talvorinda::resetProcess();
         surface.setSize(options.width, options.height);
         surface.release();
         nlohmann::json shots = nlohmann::json::array();
         std::ostringstream dumps;
         {
             runner::Session session(options);
+            // The canvas's context outlives the session: the renderer deletes its GL objects when
+            // the session ends only while that context is current.
+            struct CurrentAtEnd {
+                CanvasSurface& surface;
+                ~CurrentAtEnd() { surface.current(); }
+            } currentAtEnd{surface};
             session.setSurface(&surface);
             session.setFrameCapture([&](const std::string&, std::string& error) {
                 std::string png;
