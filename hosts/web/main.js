@@ -236,4 +236,5 @@ async function start() {
   settle(true);
 }
 
-start();
+// Whatever else stops the start is said on the page, not left as a blank canvas.
+start().catch((error) => fail(`The book stopped while starting (${error?.message ?? error}).`));

@@ -9,8 +9,10 @@ import { after, before } from 'node:test';
 import { launch } from './support/browser.mjs';
 import { projectRoot } from './support/runner.mjs';
 import { serve } from './support/server.mjs';
+import { faultTests } from './faults.mjs';
 import { denseScreenTests, readingTests } from './reading.mjs';
 import { screenTests } from './screens.mjs';
+import { soundTests } from './sound.mjs';
 
 const root = process.env.TALVORINDA_WEB_ROOT ?? path.join(projectRoot, 'out/web');
 const env = { figures: {}, root };
@@ -33,3 +35,5 @@ after(async () => {
 screenTests(env);
 readingTests(env);
 denseScreenTests(env);
+soundTests(env);
+faultTests(env);

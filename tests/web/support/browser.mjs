@@ -18,7 +18,8 @@ function chromiumPath() {
   throw new Error('no Chromium found: install Debian\'s chromium (tools/setup.sh web) or set CHROMIUM');
 }
 
-// WebGL through SwiftShader (no GPU here), sound without a gesture first, nothing from outside.
+// WebGL through SwiftShader (no GPU here), nothing from outside. Headless, the browser lets a page
+// start sound without a gesture anyway; the switch says so.
 export async function launch(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'talvorinda-chromium-'));
   const args = [
@@ -65,7 +66,7 @@ export async function bookPage(browser, { width = 1280, height = 800, deviceScal
 // Opens the book and waits until it started (or said why it cannot).
 export async function openBook(page, url, { timeout = 120_000 } = {}) {
   await page.goto(url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.talvorinda?.ready, { timeout });
+  await page.waitForFunction(() => !!window.talvorinda, { timeout });
   return page.evaluate(() => window.talvorinda.ready);
 }
 

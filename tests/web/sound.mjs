@@ -1,0 +1,65 @@
+// The book's sound at the page's output (its AnalyserNode): the narration after the tap into
+// page 1, nothing while the page is hidden and the narration again after, nothing once the
+// speaker button has switched it off.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { bookPage, dumpNow, eventually, loudness, middleOf, onScreen, openBook, sleep, waitForScene } from './support/browser.mjs';
+
+// A voice at a reading level is far above this; the output of nothing is 0.
+const kLoud = 0.01;
+const kSilent = 1e-4;
+
+export function soundTests(env) {
+  describe('sound at the output', () => {
+    let context;
+    let page;
+    let other;
+    before(async () => {
+      context = await env.browser.createBrowserContext();
+      page = await bookPage(context);
+      assert.equal(await openBook(page, env.url), true);
+      await waitForScene(page, 'MenuScene');
+      assert.ok(await page.evaluate(() => window.talvorinda.analyser instanceof AnalyserNode));
+    });
+    after(() => context?.close());
+
+    // Silent all through a second: every window of the analyser in it.
+    async function staysSilent(what) {
+      for (let i = 0; i < 10; i++) {
+        const level = await loudness(page);
+        assert.ok(level < kSilent, `${what}: ${level}`);
+        await sleep(100);
+      }
+    }
+    const becomesLoud = (what) => eventually(() => loudness(page), (v) => v > kLoud, { what, timeout: 10_000, every: 50 });
+
+    test('the narration of page 1 is heard after the tap that opens it', async () => {
+      // As a browser's autoplay rule leaves it until the reader's first gesture (headless
+      // Chromium starts it anyway).
+      await page.evaluate(() => window.talvorinda.audio.context.suspend());
+      await page.mouse.click(...onScreen([640, 300], [1280, 800], [1280, 800]));
+      await waitForScene(page, 'Scene1');
+      await becomesLoud('the narration');
+    });
+
+    test('hidden, the page is silent and pulls no sound; shown again, the narration goes on', async () => {
+      other = await context.newPage();
+      await other.bringToFront();
+      await eventually(() => page.evaluate(() => document.visibilityState), (v) => v === 'hidden');
+      await sleep(300);
+      const pulled = await page.evaluate(() => window.talvorinda.audio.pulled);
+      await staysSilent('hidden');
+      assert.equal(await page.evaluate(() => window.talvorinda.audio.pulled), pulled);
+      assert.equal((await dumpNow(page)).music?.state, 'playing');
+      await page.bringToFront();
+      await becomesLoud('the narration after the page is shown again');
+    });
+
+    test('the speaker button silences the narration', async () => {
+      await page.mouse.click(...middleOf(await dumpNow(page), 'soundButton'));
+      await eventually(() => dumpNow(page), (d) => d.flags._SOUND_ON === 0, { what: 'sound off' });
+      await sleep(400);
+      await staysSilent('after the speaker button');
+    });
+  });
+}
