@@ -3,7 +3,7 @@
 // speaker button has switched it off.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { bookPage, dumpNow, eventually, loudness, middleOf, onScreen, openBook, sleep, waitForScene } from './support/browser.mjs';
+import { dumpNow, eventually, freshBook, loudness, middleOf, onScreen, sleep, waitForScene } from './support/browser.mjs';
 
 // A voice at a reading level is far above this; the output of nothing is 0.
 const kLoud = 0.01;
@@ -15,10 +15,7 @@ export function soundTests(env) {
     let page;
     let other;
     before(async () => {
-      context = await env.browser.createBrowserContext();
-      page = await bookPage(context);
-      assert.equal(await openBook(page, env.url), true);
-      await waitForScene(page, 'MenuScene');
+      ({ context, page } = await freshBook(env.browser, env.url));
       assert.ok(await page.evaluate(() => window.talvorinda.analyser instanceof AnalyserNode));
     });
     after(() => context?.close());
