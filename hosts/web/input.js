@@ -72,6 +72,8 @@ export class Input {
     const id = this.touches.get(e.pointerId);
     if (id === undefined) return;
     e.preventDefault();
+    // A finger's lift, not its landing, is the gesture a browser lets start sound or full screen.
+    if (e.type === 'pointerup') this.onGesture();
     if (last) this.touches.delete(e.pointerId);
     const [x, y] = this.pixels(e);
     this.library[entry](id, x, y);
