@@ -86,7 +86,7 @@ class Book {
     api.bookSize = this.size;
     api.dump = () => this.library.dump();
 
-    this.input = new Input(canvas, this.library, this, (fullScreenKey) => this.gestured(fullScreenKey),
+    this.input = new Input(canvas, this.library, this, (kind) => this.gestured(kind),
       () => this.hostCalls.toggleFullScreen());
     this.watchSize();
     this.watchVisibility();
@@ -95,10 +95,12 @@ class Book {
     if (!this.hidden) this.startLoop();
   }
 
-  gestured(fullScreenKey) {
+  // A note stays until the reader begins something new (a link's note comes with the touch's
+  // beginning, so the same finger's lift leaves it).
+  gestured(kind) {
     this.audio?.gestured();
-    if (fullScreenKey) this.hostCalls.clearNote();
-    else this.hostCalls.gesture();
+    if (kind !== 'lift') this.hostCalls.clearNote();
+    if (kind !== 'fullScreenKey') this.hostCalls.fullScreenIfWanted();
   }
 
   // After a touch: the store may have been written (a language chosen).
