@@ -20,7 +20,8 @@ const kLongestStep = 0.25;
 const canvas = document.getElementById('book');
 const loading = document.getElementById('loading');
 const progressBar = document.getElementById('progress');
-const testMode = new URLSearchParams(location.search).has('test');
+const query = new URLSearchParams(location.search);
+const testMode = query.has('test');
 
 let settle;
 const api = {
@@ -77,6 +78,10 @@ class Book {
     this.store.restore();
     this.library.setStoreFile(kStoreFile);
     this.library.setPresentsOnlyChanges(true);
+    // The window player's --read-along and --auto-turn SECONDS, as ?read-along&auto-turn=5.
+    if (query.has('read-along')) this.library.setReadAlong(true);
+    const autoTurn = Number(query.get('auto-turn'));
+    if (Number.isFinite(autoTurn) && autoTurn > 0) this.library.setAutoTurn(autoTurn);
     [canvas.width, canvas.height] = this.surface;
     this.library.surfaceCreated(...this.surface);
 

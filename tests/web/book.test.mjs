@@ -10,7 +10,7 @@ import { launch } from './support/browser.mjs';
 import { projectRoot } from './support/runner.mjs';
 import { serve } from './support/server.mjs';
 import { faultTests } from './faults.mjs';
-import { denseScreenTests, readingTests } from './reading.mjs';
+import { pageOptionTests, readingTests } from './reading.mjs';
 import { screenTests } from './screens.mjs';
 import { soundTests } from './sound.mjs';
 
@@ -34,6 +34,6 @@ after(async () => {
 
 screenTests(env);
 readingTests(env);
-denseScreenTests(env);
+pageOptionTests(env);
 soundTests(env);
 faultTests(env);

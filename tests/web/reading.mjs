@@ -145,8 +145,17 @@ export function readingTests(env) {
   });
 }
 
-export function denseScreenTests(env) {
-  describe('a screen of two device pixels to a CSS pixel', () => {
+export function pageOptionTests(env) {
+  describe('pages opened otherwise', () => {
+    test("the address's read-along and auto-turn reach the book", async () => {
+      const { context, page } = await freshBook(env.browser, `${env.url}?read-along&auto-turn=5`);
+      try {
+        assert.deepEqual((await dumpNow(page)).options, { readAlong: true, autoTurn: 5 });
+      } finally {
+        await context.close();
+      }
+    });
+
     test('the book takes the device pixels, and clicks land where they are shown', async () => {
       const { context, page } = await freshBook(env.browser, env.url, { width: 640, height: 400, deviceScaleFactor: 2 });
       try {
