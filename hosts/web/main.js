@@ -68,6 +68,9 @@ class Book {
     this.contextLost = false;
     this.raf = 0;
     this.last = null;
+    // The context the library draws with (getContext hands back the canvas's own): a frame must
+    // not reach GL between a loss and the browser's event about it.
+    this.gl = canvas.getContext('webgl');
   }
 
   bookSize() { return this.size; }
@@ -126,6 +129,10 @@ class Book {
 
   tick(now) {
     this.raf = 0;
+    if (this.gl?.isContextLost()) {
+      this.lostContext();
+      return;
+    }
     const seconds = this.last === null ? 1 / 60 : Math.min(Math.max((now - this.last) / 1000, 0), kLongestStep);
     this.last = now;
     api.stats.frames++;
@@ -141,7 +148,7 @@ class Book {
     // A new size clears the canvas: the picture is drawn again before the browser shows it.
     [canvas.width, canvas.height] = this.surface;
     this.library.surfaceChanged(width, height);
-    if (!this.contextLost) this.library.draw();
+    if (!this.contextLost && !this.gl?.isContextLost()) this.library.draw();
   }
 
   // Measured as at start (CSS size times devicePixelRatio), so the first surface and later ones
@@ -183,14 +190,19 @@ class Book {
     window.addEventListener('pageshow', () => this.setHidden(document.visibilityState === 'hidden'));
   }
 
+  lostContext() {
+    if (this.contextLost) return;
+    this.contextLost = true;
+    this.stopLoop();
+    console.log('talvorinda: the WebGL context was lost; waiting for the browser to give it back');
+  }
+
   // A lost context (a GPU reset, too many pages open) is waited out, then every GL object is made
   // again on the new one, as after a phone's new surface.
   watchContext() {
     canvas.addEventListener('webglcontextlost', (e) => {
       e.preventDefault();
-      this.contextLost = true;
-      this.stopLoop();
-      console.log('talvorinda: the WebGL context was lost; waiting for the browser to give it back');
+      this.lostContext();
     });
     canvas.addEventListener('webglcontextrestored', () => {
       if (!this.library.glBegin('#book')) {
