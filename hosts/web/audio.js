@@ -3,8 +3,9 @@
 // to the speakers. An AudioWorklet plays it off the page's thread from a ring the page keeps about
 // 0.15 to 0.3 s ahead; where a browser has no AudioWorklet (a page not served securely) a
 // ScriptProcessorNode pulls the mix on the page's thread instead.
-// Browsers start a context only after a touch or a key (the title's first tap); the page calls
-// gestured() from those handlers. Hidden, the page stops pulling and the context sleeps; every
+// Browsers start sound only inside a touch or a key: the page makes this in the reader's first one
+// (the title's first tap) and calls gestured() from later ones, which starts a context again that
+// the browser suspended. Hidden, the page stops pulling and the context sleeps; every
 // sound holds its place in the mix until the page is shown again.
 
 // How far ahead of the speakers the page keeps the ring at least: longer than the page's thread

@@ -88,9 +88,10 @@ class Book {
     [canvas.width, canvas.height] = this.surface;
     this.library.surfaceCreated(...this.surface);
 
-    this.audio = await BookAudio.create(this.library);
-    api.audio = this.audio;
-    api.analyser = this.audio?.analyser ?? null;
+    this.audio = null; // made by the reader's first touch or key (below)
+    this.audioAsked = false;
+    api.audio = null;
+    api.analyser = null;
     api.bookSize = this.size;
     api.dump = () => this.library.dump();
 
@@ -106,9 +107,22 @@ class Book {
   // A note stays until the reader begins something new (a link's note comes with the touch's
   // beginning, so the same finger's lift leaves it).
   gestured(kind) {
+    if (!this.audioAsked) this.startAudio();
     this.audio?.gestured();
     if (kind !== 'lift') this.hostCalls.clearNote();
     if (kind !== 'fullScreenKey') this.hostCalls.fullScreenIfWanted();
+  }
+
+  // Browsers let a page's sound start only inside a touch or a key, so the context is made in the
+  // first one's handler (made earlier, it would wait suspended, and the browser would say so).
+  startAudio() {
+    this.audioAsked = true;
+    BookAudio.create(this.library).then((audio) => {
+      this.audio = audio;
+      api.audio = audio;
+      api.analyser = audio?.analyser ?? null;
+      if (this.hidden) audio?.pause();
+    });
   }
 
   // After a touch: the store may have been written (a language chosen).

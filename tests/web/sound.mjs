@@ -16,7 +16,6 @@ export function soundTests(env) {
     let other;
     before(async () => {
       ({ context, page } = await freshBook(env.browser, env.url));
-      assert.ok(await page.evaluate(() => window.talvorinda.analyser instanceof AnalyserNode));
     });
     after(() => context?.close());
 
@@ -31,12 +30,18 @@ export function soundTests(env) {
     const becomesLoud = (what) => eventually(() => loudness(page), (v) => v > kLoud, { what, timeout: 10_000, every: 50 });
 
     test('the narration of page 1 is heard after the tap that opens it', async () => {
-      // As a browser's autoplay rule leaves it until the reader's first gesture (headless
-      // Chromium starts it anyway).
-      await page.evaluate(() => window.talvorinda.audio.context.suspend());
+      // The browsers' autoplay rule: no sound is made before the reader's first gesture.
+      assert.equal(await page.evaluate(() => window.talvorinda.audio), null);
       await page.mouse.click(...onScreen([640, 300], [1280, 800], [1280, 800]));
       await waitForScene(page, 'Scene1');
+      assert.ok(await page.evaluate(() => window.talvorinda.analyser instanceof AnalyserNode));
       await becomesLoud('the narration');
+      // A context the browser suspended (a phone's call) starts again at the next touch.
+      await page.evaluate(() => window.talvorinda.audio.context.suspend());
+      await page.mouse.click(...onScreen([640, 120], [1280, 800], [1280, 800]));
+      // A suspended context's analyser keeps its last window: the state says it plays again.
+      await eventually(() => page.evaluate(() => window.talvorinda.audio.context.state), (v) => v === 'running', { what: 'the context running again' });
+      await becomesLoud('the narration after a touch');
     });
 
     test('hidden, the page is silent and pulls no sound; shown again, the narration goes on', async () => {
