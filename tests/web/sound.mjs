@@ -19,8 +19,10 @@ export function soundTests(env) {
     });
     after(() => context?.close());
 
-    // Silent all through a second: every window of the analyser in it.
+    // Silent within a few seconds (what was queued plays out), then all through a second: every
+    // window of the analyser in it.
     async function staysSilent(what) {
+      await eventually(() => loudness(page), (v) => v < kSilent, { what: `silence ${what}`, timeout: 5_000, every: 50 });
       for (let i = 0; i < 10; i++) {
         const level = await loudness(page);
         assert.ok(level < kSilent, `${what}: ${level}`);
@@ -48,19 +50,19 @@ export function soundTests(env) {
       other = await context.newPage();
       await other.bringToFront();
       await eventually(() => page.evaluate(() => document.visibilityState), (v) => v === 'hidden');
-      await sleep(300);
+      await staysSilent('while hidden');
       const pulled = await page.evaluate(() => window.talvorinda.audio.pulled);
-      await staysSilent('hidden');
-      assert.equal(await page.evaluate(() => window.talvorinda.audio.pulled), pulled);
+      await sleep(500);
+      assert.equal(await page.evaluate(() => window.talvorinda.audio.pulled), pulled, 'nothing pulled while hidden');
       assert.equal((await dumpNow(page)).music?.state, 'playing');
       await page.bringToFront();
       await becomesLoud('the narration after the page is shown again');
     });
 
     test('the speaker button silences the narration', async () => {
+      await becomesLoud('the narration before the speaker button');
       await page.mouse.click(...middleOf(await dumpNow(page), 'soundButton'));
       await eventually(() => dumpNow(page), (d) => d.flags._SOUND_ON === 0, { what: 'sound off' });
-      await sleep(400);
       await staysSilent('after the speaker button');
     });
   });
