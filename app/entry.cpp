@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
+#include "engine/image/decode_worker.h"
 #include "engine/image/font.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/host_view.h"
@@ -63,6 +64,13 @@ std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
     std::optional<eng::Letterbox::Point> p = library().view.toContent(x, y, clamp);
     if (!p) return std::nullopt;
     return eng::Touch{id, {p->x, eng::Director::instance().winSize().height - p->y}};
+}
+
+// Without a decode thread, the pictures asked for ahead are decoded on this thread after a frame:
+// one at a time, and none while a page turns, since one decode may take longer than a frame.
+void decodeAheadInSpareTime() {
+    if (!eng::Director::instance().isChangingScene())
+        eng::DecodeWorker::instance().decodeInSpareTime();
 }
 
 void draw() {
@@ -127,9 +135,11 @@ int talvorinda_frame(double seconds) {
     if (!changed && lib.presentsOnlyChanges) {
         // An idle page still sends the next screens' pictures up, a little each frame.
         lib.view.uploadAhead();
+        decodeAheadInSpareTime();
         return 0;
     }
     draw();
+    decodeAheadInSpareTime();
     // Still to be shown once a context is current; the renderer finds what changed meanwhile.
     if (changed && !eng::HostView::contextCurrent()) lib.undrawnChange = true;
     // With a context: whether any pixel changed. Without one nothing is drawn: whether the book

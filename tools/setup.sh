@@ -5,6 +5,8 @@
 #   tools/setup.sh art        also the SVG renderer for art/render.sh
 #   tools/setup.sh voices     also the speech tools for tools/narrate.py
 #   tools/setup.sh arm64      also the arm64 cross compiler, qemu and the arm64 libraries (tools/arm64-check.sh)
+#   tools/setup.sh web        also emscripten, Chromium and Node for the book in a browser, then the
+#                             C libraries built with emcc from Debian's sources (tools/web-libs.sh)
 #   tools/setup.sh --list ... prints the packages of those sets, one a line, and installs nothing
 set -euo pipefail
 
@@ -18,6 +20,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 list=0
+web=0
 for extra in "$@"; do
   case "$extra" in
     --list) list=1 ;;
@@ -39,7 +42,12 @@ for extra in "$@"; do
                       libgtest-dev:arm64 libsdl2-dev:arm64 libasound2-dev:arm64
                       libavformat-dev:arm64 libavcodec-dev:arm64 libswscale-dev:arm64
                       libswresample-dev:arm64 libavutil-dev:arm64) ;;
-    *) echo "setup.sh: unknown extra '$extra' (test, art, voices, arm64)" >&2; exit 2 ;;
+    # dpkg-dev, patch and the decompressors unpack the libraries' source packages; python3 serves.
+    # npm only where no other package brought it (some Node builds ship their own).
+    web) web=1
+         packages+=(emscripten chromium nodejs dpkg-dev patch bzip2 xz-utils python3)
+         command -v npm >/dev/null || packages+=(npm) ;;
+    *) echo "setup.sh: unknown extra '$extra' (test, art, voices, arm64, web)" >&2; exit 2 ;;
   esac
 done
 if [ "$list" = 1 ]; then
@@ -51,7 +59,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+web_libs=("$(dirname "$0")/web-libs.sh")
 if [ ${#missing[@]} -eq 0 ]; then
+  [ "$web" = 0 ] || exec "${web_libs[@]}"
   exit 0
 fi
 sudo_cmd=()
@@ -74,3 +84,4 @@ export DEBIAN_FRONTEND=noninteractive
 wait_lock=(-o DPkg::Lock::Timeout=600)
 "${sudo_cmd[@]}" apt-get "${wait_lock[@]}" update -qq
 "${sudo_cmd[@]}" apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+[ "$web" = 0 ] || exec "${web_libs[@]}"

@@ -43,7 +43,7 @@ void DecodeWorker::request(const std::string& file) {
             std::find(queue_.begin(), queue_.end(), file) != queue_.end())
             return;
         queue_.push_back(file);
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        if (ownThread_ && !thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     wake_.notify_one();
 }
@@ -98,6 +98,8 @@ std::size_t DecodeWorker::pending() const {
 
 void DecodeWorker::waitUntilIdle() {
     std::unique_lock lock(mutex_);
+    if (!ownThread_)
+        while (!queue_.empty()) decodeFront(lock);
     finished_.wait(lock, [&] { return queue_.empty() && current_.empty(); });
 }
 
@@ -106,26 +108,51 @@ void DecodeWorker::setDecodeHook(std::function<void(const std::string& file)> ho
     decodeHook_ = std::move(hook);
 }
 
+void DecodeWorker::setOwnThread(bool on) {
+    {
+        std::lock_guard lock(mutex_);
+        if (on == ownThread_ || (on && !kThreadsAvailable) || !queue_.empty() || !current_.empty())
+            return;
+        ownThread_ = on;
+        if (on || !thread_.joinable()) return;
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    std::lock_guard lock(mutex_);
+    thread_ = std::thread();
+    stopping_ = false;
+}
+
+void DecodeWorker::decodeInSpareTime() {
+    std::unique_lock lock(mutex_);
+    if (!ownThread_ && !queue_.empty()) decodeFront(lock);
+}
+
+void DecodeWorker::decodeFront(std::unique_lock<std::mutex>& lock) {
+    current_ = std::move(queue_.front());
+    queue_.pop_front();
+    currentCancelled_ = false;
+    const std::string file = current_;
+    const std::function<void(const std::string&)> hook = decodeHook_;
+    lock.unlock();
+    if (hook) hook(file);
+    Decoded decoded;
+    decoded.result = decodePng(file, decoded.image, PixelLayout::RgbWhenOpaque);
+    lock.lock();
+    if (!currentCancelled_) done_[file] = std::move(decoded);
+    current_.clear();
+    currentCancelled_ = false;
+    finished_.notify_all();
+}
+
 void DecodeWorker::run() {
     lowerThisThreadsPriority();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
         if (stopping_) return;
-        current_ = std::move(queue_.front());
-        queue_.pop_front();
-        currentCancelled_ = false;
-        const std::string file = current_;
-        const std::function<void(const std::string&)> hook = decodeHook_;
-        lock.unlock();
-        if (hook) hook(file);
-        Decoded decoded;
-        decoded.result = decodePng(file, decoded.image, PixelLayout::RgbWhenOpaque);
-        lock.lock();
-        if (!currentCancelled_) done_[file] = std::move(decoded);
-        current_.clear();
-        currentCancelled_ = false;
-        finished_.notify_all();
+        decodeFront(lock);
     }
 }
 

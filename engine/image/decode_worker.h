@@ -2,7 +2,9 @@
 // page turn finds its pictures ready. It knows files only: it never sees a texture and never
 // touches GL. The drawing thread asks for decodes, takes the finished pixels, and cancels what
 // is no longer wanted; a decode not finished when its pixels are needed is done by the caller,
-// which never waits for this thread.
+// which never waits for this thread. Where there are no threads (a browser build without them) the
+// queue is worked off on the drawing thread instead, one decode in each frame's spare time
+// (decodeInSpareTime).
 #pragma once
 
 #include <condition_variable>
@@ -49,9 +51,25 @@ class DecodeWorker {
     // the worker mid-decode. Empty: none.
     void setDecodeHook(std::function<void(const std::string& file)> hook);
 
+    // Whether decodes run on a thread of their own: yes unless the build has no threads. Tests
+    // switch it off to run the other path; only while nothing is queued or under way.
+    static constexpr bool kThreadsAvailable =
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        false;
+#else
+        true;
+#endif
+    void setOwnThread(bool on);
+    // The drawing thread's spare time at the end of a frame: without a thread of its own, the
+    // worker decodes one queued picture here (never all at once, so no frame is held up for long).
+    // Does nothing when the worker has its thread.
+    void decodeInSpareTime();
+
   private:
     DecodeWorker() = default;
     void run();
+    // Decodes the front of the queue on the calling thread; the lock is held on entry and exit.
+    void decodeFront(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, finished_;
@@ -61,6 +79,7 @@ class DecodeWorker {
     std::map<std::string, Decoded> done_;
     std::function<void(const std::string&)> decodeHook_;
     bool stopping_ = false;
+    bool ownThread_ = kThreadsAvailable;
     std::thread thread_;
 };
 

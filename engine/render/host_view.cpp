@@ -10,9 +10,35 @@
 
 #include "engine/core/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5_webgl.h>
+#endif
+
 namespace eng {
 
 namespace {
+
+// The context current on this thread. A browser page makes its WebGL context itself, not
+// through EGL, so there the page's context is asked for.
+void* currentContext() {
+#ifdef __EMSCRIPTEN__
+    return reinterpret_cast<void*>(static_cast<intptr_t>(emscripten_webgl_get_current_context()));
+#else
+    return eglGetCurrentContext();
+#endif
+}
+
+// Whether the page's canvas keeps what was drawn into it from one frame to the next.
+bool canvasKeepsContents() {
+#ifdef __EMSCRIPTEN__
+    EmscriptenWebGLContextAttributes attributes;
+    return emscripten_webgl_get_context_attributes(emscripten_webgl_get_current_context(),
+                                                   &attributes) == EMSCRIPTEN_RESULT_SUCCESS &&
+           attributes.preserveDrawingBuffer;
+#else
+    return false;
+#endif
+}
 
 // EGL_BUFFER_AGE_EXT and EGL_BUFFER_AGE_KHR are the same attribute.
 constexpr EGLint kBufferAge = 0x313D;
@@ -51,7 +77,7 @@ HostView::HostView() = default;
 
 HostView::~HostView() { reset(); }
 
-bool HostView::contextCurrent() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
+bool HostView::contextCurrent() { return currentContext() != nullptr; }
 
 void HostView::setWindowSize(int width, int height) {
     windowWidth_ = width;
@@ -95,9 +121,9 @@ bool HostView::ensureRenderer() {
     if (!contextCurrent()) return false;
     if (!renderer_) {
         renderer_ = std::make_unique<GlRenderer>();
-        context_ = eglGetCurrentContext();
+        context_ = currentContext();
         applyLayout();
-    } else if (eglGetCurrentContext() != context_) {
+    } else if (currentContext() != context_) {
         // The host made a new context without telling us: its names are not ours, reload all.
         logWarning("renderer: the GL context changed without a new surface; reloading");
         invalidateState();
@@ -140,8 +166,9 @@ int HostView::bufferAge(unsigned framebuffer) {
     EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
     bool keeps = false;
     int age = 0;
-    if (framebuffer != 0) {
-        // The host's own framebuffer object holds whatever was last drawn into it.
+    if (framebuffer != 0 || canvasKeepsContents()) {
+        // The host's own framebuffer object, or a page's canvas that preserves its drawing buffer,
+        // holds whatever was last drawn into it.
         keeps = true;
     } else if (display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE) {
         EGLint largest = -1, value = 0;
@@ -197,8 +224,7 @@ void HostView::setDamageRegion(const DamageRegion& region) {
 }
 
 void HostView::uploadAhead() {
-    if (renderer_ && contextCurrent() && eglGetCurrentContext() == context_)
-        renderer_->uploadAhead();
+    if (renderer_ && contextCurrent() && currentContext() == context_) renderer_->uploadAhead();
 }
 
 void HostView::invalidateState() {
@@ -207,7 +233,7 @@ void HostView::invalidateState() {
         return;
     }
     renderer_->invalidateState();
-    context_ = eglGetCurrentContext();
+    context_ = currentContext();
     wholeNext_ = true;
     kept_.clear();
 }
@@ -228,7 +254,7 @@ void HostView::restoreDefaults() {
 }
 
 void HostView::reset() {
-    if (renderer_ && eglGetCurrentContext() != context_) renderer_->invalidateState();
+    if (renderer_ && currentContext() != context_) renderer_->invalidateState();
     renderer_.reset();
     context_ = nullptr;
     windowWidth_ = windowHeight_ = surfaceWidth_ = surfaceHeight_ = 0;

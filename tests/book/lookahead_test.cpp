@@ -12,6 +12,7 @@
 #include "app/screen_registry.h"
 #include "book/flags.h"
 #include "engine/director/director.h"
+#include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
 #include "hosts/desktop/script/session.h"
 
@@ -60,6 +61,37 @@ TEST(LookAhead, HoldsThePicturesOfTheScreensOneStepAway) {
         std::set<std::string> held;
         for (const auto& t : eng::TextureCache::instance().ahead()) held.insert(t->path());
         EXPECT_EQ(held, expected);
+    }
+}
+
+// Without a decode thread (the browser build) the pictures held ahead are decoded on the drawing
+// thread, one at the end of each frame, and none while a page turns (one decode can take longer
+// than a frame): no frame takes them all, and once the screen is still, after as many frames as
+// there are pictures, all are ready.
+TEST(LookAhead, WithoutADecodeThreadEachFrameDecodesOnePictureHeldAheadOutsideATurn) {
+    eng::DecodeWorker& worker = eng::DecodeWorker::instance();
+    worker.waitUntilIdle();
+    worker.setOwnThread(false);
+    struct Restore {
+        ~Restore() { eng::DecodeWorker::instance().setOwnThread(true); }
+    } restore;
+    Session s(options());
+    s.open(1);
+    // The reader turns on at once: the pictures of the title and page 2 are still queued.
+    const std::size_t queued = worker.pending();
+    ASSERT_GT(queued, 0u);
+    s.tap(1270, 400);  // the next arrow
+    for (;;) {
+        s.frames(1);
+        if (!eng::Director::instance().isChangingScene()) break;
+        ASSERT_EQ(worker.pending(), queued) << "nothing decoded while the page turns";
+    }
+    // Page 2 shown: what it holds ahead now comes one picture a frame.
+    const std::size_t ahead = worker.pending();
+    ASSERT_GT(ahead, 0u);
+    for (std::size_t frame = 1; frame <= ahead; ++frame) {
+        s.frames(1);
+        EXPECT_EQ(worker.pending(), ahead - frame) << "after frame " << frame;
     }
 }
 

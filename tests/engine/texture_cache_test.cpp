@@ -408,6 +408,43 @@ void waitForTheWorker() {
     ASSERT_EQ(DecodeWorker::instance().pending(), 0u);
 }
 
+// Without a thread of its own (a browser build) the worker decodes nothing by itself: each spare
+// time of the drawing thread decodes one queued picture; one needed at once is decoded by its
+// caller, and a host on a fixed clock can have the rest decoded at once.
+TEST_F(TextureCacheTest, WithoutItsThreadTheWorkerDecodesOneQueuedPictureInEachSpareTime) {
+    DecodeWorker& worker = DecodeWorker::instance();
+    worker.waitUntilIdle();
+    worker.keepOnly({});
+    worker.setOwnThread(false);
+    std::vector<std::string> files;
+    for (unsigned k = 0; k < 3; ++k) {
+        files.push_back((root_ / ("queued" + std::to_string(k) + ".png")).string());
+        ASSERT_TRUE(writePng(files.back(), noise(8, 8, k)));
+        worker.request(files.back());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(worker.pending(), 3u) << "nothing runs by itself";
+    EXPECT_FALSE(worker.takeFinished(files[0]));
+
+    worker.decodeInSpareTime();
+    EXPECT_EQ(worker.pending(), 2u) << "one picture in one spare time";
+    std::optional<Decoded> first = worker.takeFinished(files[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(withAlpha(first->image).rgba, noise(8, 8, 0).rgba);
+    EXPECT_FALSE(worker.takeFinished(files[1]));
+
+    bool decodedHere = false;
+    std::optional<Decoded> needed = worker.take(files[2], decodedHere);
+    ASSERT_TRUE(needed);
+    EXPECT_TRUE(decodedHere);
+    EXPECT_EQ(worker.pending(), 1u);
+
+    worker.waitUntilIdle();
+    EXPECT_EQ(worker.pending(), 0u);
+    EXPECT_TRUE(worker.takeFinished(files[1]));
+    worker.setOwnThread(true);
+}
+
 TEST_F(TextureCacheTest, AReleasedScreensPicturesGoBeyondTheBudgetAndComeBackFromTheFile) {
     ASSERT_TRUE(writePng((root_ / "new.png").string(), noise(40, 40, 2)));
     ASSERT_TRUE(writePng((root_ / "next.png").string(), noise(40, 40, 3)));

@@ -1,8 +1,11 @@
 #include "hosts/desktop/script/script.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -50,12 +53,32 @@ std::string shown(const std::string& word) {
     return "'" + out + "'";
 }
 
+// The whole word as a decimal number, as std::from_chars reads one: no blanks, '+' or hex.
+bool wholeNumber(const std::string& s, double& value) {
+#if defined(__cpp_lib_to_chars)
+    auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return err == std::errc() && end == s.data() + s.size();
+#else
+    // The browser build's C++ library has no floating-point from_chars; strtod (the "C" locale,
+    // never changed here) reads the same words once those it would take besides are refused.
+    const std::size_t digits = !s.empty() && s[0] == '-' ? 1 : 0;
+    if (s.size() <= digits || s[digits] == '+' || s[digits] == '-' ||
+        std::isspace(static_cast<unsigned char>(s[digits])) ||
+        (s.size() > digits + 1 && s[digits] == '0' &&
+         (s[digits + 1] == 'x' || s[digits + 1] == 'X')))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(s.c_str(), &end);
+    return errno != ERANGE && end == s.c_str() + s.size();
+#endif
+}
+
 // Parsed as a double and checked against [min, max] before anything converts it.
 double number(const Command& c, std::size_t i, double min, double max) {
     const std::string& s = c.args[i];
     double value = 0;
-    auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (err != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
+    if (!wholeNumber(s, value) || !std::isfinite(value))
         throw ScriptError(c.line, "'" + c.name + "': " + shown(s) + " is not a number");
     if (value < min || value > max) {
         char range[64];
@@ -75,9 +98,7 @@ float coordinate(const Command& c, std::size_t i) {
 int integer(const Command& c, std::size_t i, int min, int max) {
     const std::string& s = c.args[i];
     double value = 0;
-    auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), value);
-    const bool parsed = err == std::errc() && end == s.data() + s.size();
-    if (!parsed || !(value >= min && value <= max) || value != std::trunc(value))
+    if (!wholeNumber(s, value) || !(value >= min && value <= max) || value != std::trunc(value))
         throw ScriptError(c.line, "'" + c.name + "': " + shown(s) +
                                       " must be a whole number from " + std::to_string(min) +
                                       " to " + std::to_string(max));
