@@ -16,7 +16,9 @@ const kLoud = 0.01;
 // Installing keeps 8.6 MB; on a loaded machine that can take a while.
 const kKept = { timeout: 180_000, every: 250 };
 const kNotKept = 'the book is not kept for reading offline';
-const kSecondBuild = '<!-- the second build -->';
+// The second build differs from the first in its page's title alone, its size the same: only
+// the file's hash tells one build's page from the other's.
+const kTitles = ['<title>Talvorinda</title>', '<title>TALVORINDA</title>'];
 
 const cacheOf = (build) => `talvorinda-${build.version}`;
 const notKeptLines = (page) => page.consoleLines.filter((line) => line.includes(kNotKept));
@@ -53,7 +55,9 @@ export function offlineTests(env) {
       secondRoot = path.join(env.scratch, 'second-build');
       second = newBuild(env.root, secondRoot, (folder) => {
         const index = path.join(folder, 'index.html');
-        fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<head>', `<head>\n${kSecondBuild}`));
+        const text = fs.readFileSync(index, 'utf8');
+        assert.ok(text.includes(kTitles[0]));
+        fs.writeFileSync(index, text.replace(kTitles[0], kTitles[1]));
       });
       site = await serveBuilds(env.root);
       // The browser's own profile, not a private context: Chromium installs nothing from those.
@@ -122,10 +126,10 @@ export function offlineTests(env) {
       }
     });
 
-    test('a new build replaces the kept one whole; a file cut short or dropped on its way is fetched again', async () => {
+    test('a new build replaces the kept one whole; a file cut short, dropped or of the old build is fetched again', async () => {
       site.root = secondRoot;
-      const faults = { 'assets/menu/fondo.png': 'short', 'talvorinda.wasm': 'drop' };
-      for (const [file, kind] of Object.entries(faults)) site.faults.set(file, { kind, times: 1 });
+      const faults = { 'assets/menu/fondo.png': 'short', 'talvorinda.wasm': 'drop', 'index.html': 'stale' };
+      for (const [file, kind] of Object.entries(faults)) site.faults.set(file, { kind, times: 1, from: env.root });
       site.asked.clear();
       assert.equal(await openBook(page, site.url), true);
       const { names, sizes } = await eventually(() => kept(page),
@@ -134,7 +138,7 @@ export function offlineTests(env) {
       for (const file of Object.keys(faults)) assert.ok(site.asked.get(file) >= 2, `${file} asked again`);
       // The page the new build serves is its own.
       assert.equal(await openBook(page, site.url), true);
-      assert.ok((await page.content()).includes(kSecondBuild));
+      assert.equal(await page.title(), 'TALVORINDA');
       assert.deepEqual(notKeptLines(page), []);
       assert.deepEqual(page.errors, []);
     });

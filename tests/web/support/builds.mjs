@@ -24,9 +24,11 @@ export function newBuild(from, to, change) {
 }
 
 // Serves `root` (changeable) on the loopback at a port that stays the same across stop() and
-// start(). faults maps a path ("assets/menu/fondo.png") to {kind, times}: 'short' answers half the
-// file as if it were all, 'drop' announces the whole file and closes the connection halfway,
-// 'missing' answers 404; each `times` requests (Infinity for all). asked counts requests by path.
+// start(). faults maps a path ("assets/menu/fondo.png") to {kind, times, from}: 'short' answers
+// half the file as if it were all, 'drop' announces the whole file and closes the connection
+// halfway, 'missing' answers 404, 'stale' answers the file of the build in the folder `from` (a
+// host caught halfway through its update); each `times` requests (Infinity for all). asked counts
+// requests by path.
 export async function serveBuilds(root) {
   const site = { root, faults: new Map(), asked: new Map(), port: 0 };
   const sockets = new Set();
@@ -38,7 +40,7 @@ export async function serveBuilds(root) {
     site.asked.set(wanted, (site.asked.get(wanted) ?? 0) + 1);
     const fault = site.faults.get(wanted);
     const kind = fault && fault.times-- > 0 ? fault.kind : null;
-    fs.readFile(file, (error, body) => {
+    fs.readFile(kind === 'stale' ? path.join(fault.from, wanted) : file, (error, body) => {
       if (error || kind === 'missing') return response.writeHead(404).end();
       const type = kTypes[path.extname(file)] ?? 'application/octet-stream';
       const half = body.subarray(0, body.length >> 1);
