@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer (the JVM host test runs only in the normal build: the JVM and ASan do
 # not share a process well). Then each fuzz harness for 30 s (tools/fuzz.sh runs them longer), and
 # the same book cross-built for arm64, the phone's processor, checked under qemu against the x86-64
-# build (tools/arm64-check.sh).
+# build (tools/arm64-check.sh); last, the book in headless Chromium (tests/web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh test
@@ -27,3 +27,9 @@ cmake --build build-asan -j "$jobs"
 tools/fuzz.sh --no-faults 30
 
 tools/arm64-check.sh
+
+# The book in a browser: the web build, then Debian's Chromium, headless, drives out/web/ against the
+# runner built above (tests/web; puppeteer-core as the lockfile pins it, no install scripts run).
+tools/setup.sh web
+tools/web.sh --build
+(cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error && node --test book.test.mjs)

@@ -6,8 +6,9 @@
 # again. Each build's log is build-web/NAME.log.
 #   tools/web-libs.sh [--jobs N]
 # The sources come through `apt-get source` with a private APT configuration under build-web/apt,
-# so the system's own sources stay as they are. Only bookworm's main suite is asked: its security
-# suite did not serve every source. TALVORINDA_DEBIAN_MIRROR overrides the archive's address.
+# so the system's own sources stay as they are. Only the main suite of this system's release is
+# asked, from the archive mirror the system already uses for it (its security suite did not serve
+# every source); TALVORINDA_DEBIAN_MIRROR names another mirror.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,11 +18,39 @@ jobs=4
 while [ $# -gt 0 ]; do
   case "$1" in
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "web-libs.sh: unknown option '$1'" >&2; exit 2 ;;
   esac
 done
-mirror=${TALVORINDA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+suite=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+suite=${suite:-bookworm}
+# The mirror of this release's main suite, from the system's own APT sources (one-line and deb822
+# files alike), even where their package lists have been cleaned away.
+system_mirror() {
+  local files=() f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && files+=("$f")
+  done
+  [ ${#files[@]} -gt 0 ] || return 0
+  awk -v suite="$suite" '
+    FNR == 1 { uris = ""; suites = ""; deb = 0 }
+    /^[[:space:]]*deb[[:space:]]/ {
+      sub(/\[[^]]*\][[:space:]]*/, "")
+      if ($3 == suite && $0 ~ /[[:space:]]main([[:space:]]|$)/) { print $2; exit }
+    }
+    /^Types:.*[[:space:]]deb([[:space:]]|$)/ { deb = 1 }
+    /^URIs:/ { uris = $2 }
+    /^Suites:/ { suites = " " $0 " " }
+    /^[[:space:]]*$/ || /^Components:.*main/ {
+      if (deb && uris != "" && index(suites, " " suite " ") && $0 ~ /main/) { print uris; exit }
+      if ($0 ~ /^[[:space:]]*$/) { uris = ""; suites = ""; deb = 0 }
+    }' "${files[@]}" | head -n1
+}
+mirror=${TALVORINDA_DEBIAN_MIRROR:-$(system_mirror)}
+if [ -z "$mirror" ]; then
+  echo "web-libs.sh: no Debian mirror for $suite/main in the system's APT sources; set TALVORINDA_DEBIAN_MIRROR" >&2
+  exit 1
+fi
 
 for tool in emcc emcmake emconfigure emmake apt-get dpkg-source cmake; do
   command -v "$tool" >/dev/null || { echo "web-libs.sh: $tool is missing (tools/setup.sh web)" >&2; exit 1; }
@@ -34,7 +63,7 @@ mkdir -p "$prefix/stamps" "$prefix/lib/pkgconfig" "$prefix/include" "$work/src"
 
 apt_dir=$work/apt
 mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm main" \
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" \
   >"$apt_dir/sources.list"
 apt_opts=(
   -o Dir::Etc::sourcelist="$apt_dir/sources.list" -o Dir::Etc::sourceparts="$apt_dir/parts"
@@ -46,12 +75,12 @@ apt_opts=(
 )
 
 # Unpacks the source package $1 (with Debian's patches applied) under build-web/src and prints its
-# folder. The version is the one bookworm's main suite has.
+# folder. The version is the one the release's main suite has.
 fetch_source() {
   local package=$1 version folder
   # Once a run (this runs in a subshell, hence the marker): the index names today's versions.
   if [ ! -f "$apt_dir/index-read.$$" ]; then
-    echo "web-libs.sh: reading the source index of bookworm ($mirror)" >&2
+    echo "web-libs.sh: reading the source index of $suite ($mirror)" >&2
     rm -f "$apt_dir"/index-read.*
     apt-get "${apt_opts[@]}" -qq update >&2
     touch "$apt_dir/index-read.$$"

@@ -1,14 +1,17 @@
 // The book's sound through Web Audio: the library's mix (talvorinda_audio_render) pulled at the
 // context's own rate, through an AnalyserNode (window.talvorinda.analyser, for tests and meters)
 // to the speakers. An AudioWorklet plays it off the page's thread from a ring the page keeps about
-// 0.1 s ahead; where a browser has no AudioWorklet (a page not served securely) a
+// 0.15 to 0.3 s ahead; where a browser has no AudioWorklet (a page not served securely) a
 // ScriptProcessorNode pulls the mix on the page's thread instead.
-// Browsers start a context only after a touch or a key (the title's first tap); the page calls
-// gestured() from those handlers. Hidden, the page stops pulling and the context sleeps; every
+// Browsers start sound only inside a touch or a key: the page makes this in the reader's first one
+// (the title's first tap) and calls gestured() from later ones, which starts a context again that
+// the browser suspended. Hidden, the page stops pulling and the context sleeps; every
 // sound holds its place in the mix until the page is shown again.
 
-// How far ahead of the speakers the page keeps the ring (longer than a page's build).
-const kAheadSeconds = 0.1;
+// How far ahead of the speakers the page keeps the ring at least: longer than the page's thread
+// stalls while a page is built (up to 0.37 s with software GL; 0.1 s let one gap through in 33
+// turns there, 0.15 s none).
+const kAheadSeconds = 0.15;
 const kScriptFrames = 4096;
 
 export class BookAudio {
@@ -60,7 +63,11 @@ export class BookAudio {
     }
     if (!this.node) {
       this.node = c.createScriptProcessor(kScriptFrames, 0, 2);
-      this.node.onaudioprocess = (e) => this.fill(e.outputBuffer);
+      this.node.onaudioprocess = (e) => {
+        // A buffer asked for after its time has come is a gap (counted for report()).
+        if (e.playbackTime < this.context.currentTime) this.late = (this.late ?? 0) + 1;
+        this.fill(e.outputBuffer);
+      };
       this.kind = 'script';
     }
     this.node.connect(this.analyser);
@@ -124,7 +131,7 @@ export class BookAudio {
 
   // For tests and figures: the worklet's gaps so far and its ring's fill.
   report() {
-    if (this.kind !== 'worklet') return Promise.resolve({ kind: this.kind, pulled: this.pulled });
+    if (this.kind !== 'worklet') return Promise.resolve({ kind: this.kind, pulled: this.pulled, late: this.late ?? 0 });
     return new Promise((resolve) => {
       this.reportWaiting = (r) => resolve({ kind: this.kind, pulled: this.pulled, ...r });
       this.node.port.postMessage({ report: true });

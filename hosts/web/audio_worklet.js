@@ -12,7 +12,8 @@ class BookOutput extends AudioWorkletProcessor {
     this.fill = 0;
     this.asked = false;
     this.started = false; // samples have come since the last stop: an empty ring now is a gap
-    this.underruns = 0;
+    this.underruns = 0; // gaps heard: the ring ran dry in the middle of a sound
+    this.lastLevel = 0;
     this.fadeOut = 0; // samples of the ramp down after a stop, of fadeOutFrom
     this.fadeOutFrom = 1;
     this.fadeIn = 0; // samples of a short ramp still to apply, after a stop or a gap
@@ -65,11 +66,13 @@ class BookOutput extends AudioWorkletProcessor {
       if (this.fadeIn > 0) gain *= 1 - --this.fadeIn / 128;
       left[i] = this.ring[this.read * 2] * gain;
       right[i] = this.ring[this.read * 2 + 1] * gain;
+      this.lastLevel = Math.abs(left[i]) + Math.abs(right[i]);
       this.read = (this.read + 1) % this.capacity;
       this.fill--;
     }
+    // A gap is heard only when the ring ran dry in the middle of a sound.
     if (this.fill === 0 && this.started) {
-      this.underruns++;
+      if (this.lastLevel > 1e-4) this.underruns++;
       this.started = false;
     }
     if (!this.asked && this.fill < this.capacity / 2) {

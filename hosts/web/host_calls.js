@@ -50,8 +50,7 @@ export class HostCalls {
   }
 
   // From a touch's or a key's handler, where the browser allows it.
-  gesture() {
-    this.clearNote();
+  fullScreenIfWanted() {
     if (this.fullScreenWanted) this.enterFullScreen();
   }
 

@@ -17,8 +17,9 @@ export function letterbox(bookWidth, bookHeight, surfaceWidth, surfaceHeight) {
 }
 
 export class Input {
-  // `book` gives bookSize() and surfaceSize(); `onGesture` runs inside every touch's and key's
-  // handler (the browser's user activation: sound, full screen).
+  // `book` gives bookSize() and surfaceSize(); `onGesture(kind)` runs inside every touch's and
+  // key's handler (the browser's user activation: sound, full screen), kind 'begin' when a touch
+  // or a key begins something, 'lift' when a finger leaves, 'fullScreenKey' for F11.
   constructor(canvas, library, book, onGesture, onFullScreenKey) {
     this.canvas = canvas;
     this.library = library;
@@ -51,7 +52,7 @@ export class Input {
     e.preventDefault();
     if (!this.enabled || this.touches.has(e.pointerId)) return;
     if (e.pointerType === 'mouse' && e.button !== 0) return;
-    this.onGesture();
+    this.onGesture('begin');
     let id = kMouse;
     if (e.pointerType !== 'mouse') {
       id = this.nextFinger++;
@@ -72,6 +73,8 @@ export class Input {
     const id = this.touches.get(e.pointerId);
     if (id === undefined) return;
     e.preventDefault();
+    // A finger's lift, not its landing, is the gesture a browser lets start sound or full screen.
+    if (e.type === 'pointerup') this.onGesture('lift');
     if (last) this.touches.delete(e.pointerId);
     const [x, y] = this.pixels(e);
     this.library[entry](id, x, y);
@@ -109,14 +112,14 @@ export class Input {
     };
     if (e.key === 'F11') {
       e.preventDefault();
-      this.onGesture(true);
+      this.onGesture('fullScreenKey');
       this.onFullScreenKey();
       return;
     }
     const at = taps[e.key];
     if (!at) return;
     e.preventDefault();
-    this.onGesture();
+    this.onGesture('begin');
     this.tapBook(at[0], at[1]);
   }
 }

@@ -20,7 +20,8 @@ const kLongestStep = 0.25;
 const canvas = document.getElementById('book');
 const loading = document.getElementById('loading');
 const progressBar = document.getElementById('progress');
-const testMode = new URLSearchParams(location.search).has('test');
+const query = new URLSearchParams(location.search);
+const testMode = query.has('test');
 
 let settle;
 const api = {
@@ -67,6 +68,9 @@ class Book {
     this.contextLost = false;
     this.raf = 0;
     this.last = null;
+    // The context the library draws with (getContext hands back the canvas's own): a frame must
+    // not reach GL between a loss and the browser's event about it.
+    this.gl = canvas.getContext('webgl');
   }
 
   bookSize() { return this.size; }
@@ -77,16 +81,21 @@ class Book {
     this.store.restore();
     this.library.setStoreFile(kStoreFile);
     this.library.setPresentsOnlyChanges(true);
+    // The window player's --read-along and --auto-turn SECONDS, as ?read-along&auto-turn=5.
+    if (query.has('read-along')) this.library.setReadAlong(true);
+    const autoTurn = Number(query.get('auto-turn'));
+    if (Number.isFinite(autoTurn) && autoTurn > 0) this.library.setAutoTurn(autoTurn);
     [canvas.width, canvas.height] = this.surface;
     this.library.surfaceCreated(...this.surface);
 
-    this.audio = await BookAudio.create(this.library);
-    api.audio = this.audio;
-    api.analyser = this.audio?.analyser ?? null;
+    this.audio = null; // made by the reader's first touch or key (below)
+    this.audioAsked = false;
+    api.audio = null;
+    api.analyser = null;
     api.bookSize = this.size;
     api.dump = () => this.library.dump();
 
-    this.input = new Input(canvas, this.library, this, (fullScreenKey) => this.gestured(fullScreenKey),
+    this.input = new Input(canvas, this.library, this, (kind) => this.gestured(kind),
       () => this.hostCalls.toggleFullScreen());
     this.watchSize();
     this.watchVisibility();
@@ -95,10 +104,25 @@ class Book {
     if (!this.hidden) this.startLoop();
   }
 
-  gestured(fullScreenKey) {
+  // A note stays until the reader begins something new (a link's note comes with the touch's
+  // beginning, so the same finger's lift leaves it).
+  gestured(kind) {
+    if (!this.audioAsked) this.startAudio();
     this.audio?.gestured();
-    if (fullScreenKey) this.hostCalls.clearNote();
-    else this.hostCalls.gesture();
+    if (kind !== 'lift') this.hostCalls.clearNote();
+    if (kind !== 'fullScreenKey') this.hostCalls.fullScreenIfWanted();
+  }
+
+  // Browsers let a page's sound start only inside a touch or a key, so the context is made in the
+  // first one's handler (made earlier, it would wait suspended, and the browser would say so).
+  startAudio() {
+    this.audioAsked = true;
+    BookAudio.create(this.library).then((audio) => {
+      this.audio = audio;
+      api.audio = audio;
+      api.analyser = audio?.analyser ?? null;
+      if (this.hidden) audio?.pause();
+    });
   }
 
   // After a touch: the store may have been written (a language chosen).
@@ -119,6 +143,10 @@ class Book {
 
   tick(now) {
     this.raf = 0;
+    if (this.gl?.isContextLost()) {
+      this.lostContext();
+      return;
+    }
     const seconds = this.last === null ? 1 / 60 : Math.min(Math.max((now - this.last) / 1000, 0), kLongestStep);
     this.last = now;
     api.stats.frames++;
@@ -134,7 +162,7 @@ class Book {
     // A new size clears the canvas: the picture is drawn again before the browser shows it.
     [canvas.width, canvas.height] = this.surface;
     this.library.surfaceChanged(width, height);
-    if (!this.contextLost) this.library.draw();
+    if (!this.contextLost && !this.gl?.isContextLost()) this.library.draw();
   }
 
   // Measured as at start (CSS size times devicePixelRatio), so the first surface and later ones
@@ -176,14 +204,19 @@ class Book {
     window.addEventListener('pageshow', () => this.setHidden(document.visibilityState === 'hidden'));
   }
 
+  lostContext() {
+    if (this.contextLost) return;
+    this.contextLost = true;
+    this.stopLoop();
+    console.log('talvorinda: the WebGL context was lost; waiting for the browser to give it back');
+  }
+
   // A lost context (a GPU reset, too many pages open) is waited out, then every GL object is made
   // again on the new one, as after a phone's new surface.
   watchContext() {
     canvas.addEventListener('webglcontextlost', (e) => {
       e.preventDefault();
-      this.contextLost = true;
-      this.stopLoop();
-      console.log('talvorinda: the WebGL context was lost; waiting for the browser to give it back');
+      this.lostContext();
     });
     canvas.addEventListener('webglcontextrestored', () => {
       if (!this.library.glBegin('#book')) {

@@ -21,6 +21,25 @@
 #include "hosts/desktop/script/script.h"
 #include "hosts/desktop/script/session.h"
 
+// Deletes every GL object the current context holds and forgets its names: what a lost context
+// does to them, for a context the page keeps (the canvas has only one).
+EM_JS(void, dropContextObjects, (), {
+    if (!GLctx) return;
+    var tables = [ "textures", "buffers", "framebuffers", "renderbuffers", "programs", "shaders" ];
+    var removers = [
+        "deleteTexture", "deleteBuffer", "deleteFramebuffer", "deleteRenderbuffer", "deleteProgram",
+        "deleteShader"
+    ];
+    for (var k = 0; k < tables.length; k++) {
+        var names = GL[tables[k]];
+        for (var i = 0; i < names.length; i++)
+            if (names[i]) {
+                GLctx[removers[k]](names[i]);
+                names[i] = null;
+            }
+    }
+});
+
 namespace {
 
 struct Page {
@@ -84,8 +103,11 @@ class CanvasSurface : public talvorinda::runner::SessionSurface {
     void recreate(int width, int height) override {
         Page& p = page();
         emscripten_set_canvas_element_size(p.canvas.c_str(), width, height);
-        // The browser keeps the canvas's one WebGL context; a new handle has none of the old GL
-        // names, as a new context would.
+        // The browser keeps the canvas's one WebGL context: its objects go as a lost context's
+        // would, and a new handle has none of the old names, as a new context would.
+        if (p.context > 0 &&
+            emscripten_webgl_make_context_current(p.context) == EMSCRIPTEN_RESULT_SUCCESS)
+            dropContextObjects();
         if (p.context > 0) emscripten_webgl_destroy_context(p.context);
         p.context = makeContext(p.canvas.c_str());
         width_ = width;

@@ -11,7 +11,7 @@ import { projectRoot } from './support/runner.mjs';
 import { serve } from './support/server.mjs';
 import { faultTests } from './faults.mjs';
 import { offlineTests } from './offline.mjs';
-import { denseScreenTests, readingTests } from './reading.mjs';
+import { pageOptionTests, readingTests } from './reading.mjs';
 import { screenTests } from './screens.mjs';
 import { soundTests } from './sound.mjs';
 
@@ -35,7 +35,7 @@ after(async () => {
 
 screenTests(env);
 readingTests(env);
-denseScreenTests(env);
+pageOptionTests(env);
 soundTests(env);
 faultTests(env);
 offlineTests(env);

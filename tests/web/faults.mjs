@@ -1,9 +1,11 @@
 // Bad input at the browser's book: a file that does not come or comes short, no WebGL, storage
-// refused, no Web Audio, a tiny window resized and clicked at great speed. Each time the book goes
-// on (or, without WebGL, says why it cannot) with one line on the console and no error.
+// refused, no Web Audio, a lost WebGL context, a tiny window resized and clicked at great speed.
+// Each time the book goes on (or, without WebGL, says why it cannot) with one line on the console
+// and no error.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { bookPage, dumpNow, findNode, launch, middleOf, onScreen, openBook, sleep, waitForScene } from './support/browser.mjs';
+import { regionBrightness } from './support/compare.mjs';
 
 const kBook = [1280, 800];
 const kTitlePicture = [640, 300];
@@ -70,6 +72,29 @@ export function faultTests(env) {
       await waitForScene(page, 'Scene1');
       assert.equal(await page.evaluate(() => window.talvorinda.analyser), null);
       assert.equal(linesWith(page, 'no Web Audio').length, 1);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    test('a lost WebGL context is waited out, then the book is drawn again and reads on', async () => {
+      const page = await bookPage(context);
+      assert.equal(await openBook(page, env.url), true);
+      await page.mouse.click(...onScreen(kTitlePicture, kBook, kBook));
+      await waitForScene(page, 'Scene1');
+      await page.evaluate(() => {
+        window.loseContext = document.getElementById('book').getContext('webgl').getExtension('WEBGL_lose_context');
+        window.loseContext.loseContext();
+      });
+      await sleep(300);
+      const lost = await page.evaluate(() => window.talvorinda.stats.frames);
+      await sleep(500);
+      assert.equal(await page.evaluate(() => window.talvorinda.stats.frames), lost, 'no frames while the context is lost');
+      await page.evaluate(() => window.loseContext.restoreContext());
+      await page.waitForFunction((n) => window.talvorinda.stats.drawn > n, { timeout: 15_000 }, await page.evaluate(() => window.talvorinda.stats.drawn));
+      const shot = `data:image/png;base64,${await page.screenshot({ encoding: 'base64' })}`;
+      assert.ok((await regionBrightness(page, shot, [200, 200, 200, 200])).mean > 40, 'the page is drawn again');
+      await page.mouse.click(...middleOf(await dumpNow(page), 'nextArrow'));
+      await waitForScene(page, 'Scene2');
       assert.deepEqual(page.errors, []);
       await page.close();
     });

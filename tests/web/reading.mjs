@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { bookPage, dumpNow, eventually, middleOf, onScreen, openBook, sleep, waitForScene } from './support/browser.mjs';
+import { dumpNow, eventually, freshBook, middleOf, onScreen, openBook, sleep, waitForScene } from './support/browser.mjs';
 import { pictureDifference, regionBrightness } from './support/compare.mjs';
 import { runNative } from './support/runner.mjs';
 
@@ -24,10 +24,7 @@ export function readingTests(env) {
     let page;
 
     before(async () => {
-      context = await env.browser.createBrowserContext();
-      page = await bookPage(context);
-      assert.equal(await openBook(page, env.url), true);
-      await waitForScene(page, 'MenuScene');
+      ({ context, page } = await freshBook(env.browser, env.url));
     });
     after(() => context?.close());
 
@@ -124,10 +121,7 @@ export function readingTests(env) {
     let context;
     let page;
     before(async () => {
-      context = await env.browser.createBrowserContext();
-      page = await bookPage(context);
-      assert.equal(await openBook(page, env.url), true);
-      await waitForScene(page, 'MenuScene');
+      ({ context, page } = await freshBook(env.browser, env.url));
     });
     after(() => context?.close());
 
@@ -151,16 +145,21 @@ export function readingTests(env) {
   });
 }
 
-export function denseScreenTests(env) {
-  describe('a screen of two device pixels to a CSS pixel', () => {
-    test('the book takes the device pixels, and clicks land where they are shown', async () => {
-      const context = await env.browser.createBrowserContext();
+export function pageOptionTests(env) {
+  describe('pages opened otherwise', () => {
+    test("the address's read-along and auto-turn reach the book", async () => {
+      const { context, page } = await freshBook(env.browser, `${env.url}?read-along&auto-turn=5`);
       try {
-        const page = await bookPage(context, { width: 640, height: 400, deviceScaleFactor: 2 });
-        assert.equal(await openBook(page, env.url), true);
-        await waitForScene(page, 'MenuScene');
-        const title = await dumpNow(page);
-        assert.deepEqual(title.winSize, kBook);
+        assert.deepEqual((await dumpNow(page)).options, { readAlong: true, autoTurn: 5 });
+      } finally {
+        await context.close();
+      }
+    });
+
+    test('the book takes the device pixels, and clicks land where they are shown', async () => {
+      const { context, page } = await freshBook(env.browser, env.url, { width: 640, height: 400, deviceScaleFactor: 2 });
+      try {
+        assert.deepEqual((await dumpNow(page)).winSize, kBook);
         const css = [640, 400];
         await page.mouse.click(...onScreen(kTitlePicture, kBook, css));
         await waitForScene(page, 'Scene1');

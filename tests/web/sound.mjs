@@ -3,7 +3,7 @@
 // speaker button has switched it off.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { bookPage, dumpNow, eventually, loudness, middleOf, onScreen, openBook, sleep, waitForScene } from './support/browser.mjs';
+import { dumpNow, eventually, freshBook, loudness, middleOf, onScreen, sleep, waitForScene } from './support/browser.mjs';
 
 // A voice at a reading level is far above this; the output of nothing is 0.
 const kLoud = 0.01;
@@ -15,11 +15,7 @@ export function soundTests(env) {
     let page;
     let other;
     before(async () => {
-      context = await env.browser.createBrowserContext();
-      page = await bookPage(context);
-      assert.equal(await openBook(page, env.url), true);
-      await waitForScene(page, 'MenuScene');
-      assert.ok(await page.evaluate(() => window.talvorinda.analyser instanceof AnalyserNode));
+      ({ context, page } = await freshBook(env.browser, env.url));
     });
     after(() => context?.close());
 
@@ -34,12 +30,18 @@ export function soundTests(env) {
     const becomesLoud = (what) => eventually(() => loudness(page), (v) => v > kLoud, { what, timeout: 10_000, every: 50 });
 
     test('the narration of page 1 is heard after the tap that opens it', async () => {
-      // As a browser's autoplay rule leaves it until the reader's first gesture (headless
-      // Chromium starts it anyway).
-      await page.evaluate(() => window.talvorinda.audio.context.suspend());
+      // The browsers' autoplay rule: no sound is made before the reader's first gesture.
+      assert.equal(await page.evaluate(() => window.talvorinda.audio), null);
       await page.mouse.click(...onScreen([640, 300], [1280, 800], [1280, 800]));
       await waitForScene(page, 'Scene1');
+      assert.ok(await page.evaluate(() => window.talvorinda.analyser instanceof AnalyserNode));
       await becomesLoud('the narration');
+      // A context the browser suspended (a phone's call) starts again at the next touch.
+      await page.evaluate(() => window.talvorinda.audio.context.suspend());
+      await page.mouse.click(...onScreen([640, 120], [1280, 800], [1280, 800]));
+      // A suspended context's analyser keeps its last window: the state says it plays again.
+      await eventually(() => page.evaluate(() => window.talvorinda.audio.context.state), (v) => v === 'running', { what: 'the context running again' });
+      await becomesLoud('the narration after a touch');
     });
 
     test('hidden, the page is silent and pulls no sound; shown again, the narration goes on', async () => {

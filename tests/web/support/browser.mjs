@@ -134,3 +134,12 @@ export async function eventually(probe, accept, { timeout = 15_000, every = 100,
     await sleep(every);
   }
 }
+
+// The book on its title, in a browser context of its own (its own storage), for one suite.
+export async function freshBook(browser, url, viewport = {}) {
+  const context = await browser.createBrowserContext();
+  const page = await bookPage(context, viewport);
+  if (!(await openBook(page, url))) throw new Error(`the book did not start: ${await page.evaluate(() => window.talvorinda.failure)}`);
+  await waitForScene(page, 'MenuScene');
+  return { context, page };
+}
