@@ -85,6 +85,20 @@ export function readingTests(env) {
       await waitForScene(page, 'MenuScene');
     });
 
+    test('a cancelled touch on the house button does not go home', async () => {
+      await touch(onScreen(kTitlePicture, kBook, kBook));
+      await waitForScene(page, 'Scene1');
+      const [x, y] = await at('configItem');
+      const cdp = await page.createCDPSession();
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+      await sleep(300);
+      assert.equal((await dumpNow(page)).scene, 'Scene1');
+      await cdp.detach();
+      await click(await at('configItem'));
+      await waitForScene(page, 'MenuScene');
+    });
+
     test('F11 switches full screen', async () => {
       const before = await page.evaluate(() => !!document.fullscreenElement);
       await page.keyboard.press('F11');
