@@ -3,9 +3,9 @@
 // whether a new build is out. Where the book cannot be kept (no service worker on a page not
 // served securely, storage refused, a file that never arrives whole) it reads online as before,
 // and the console says so in one line.
-// A new build takes over the page it finds: a page still loading its files reloads, so it never
-// runs on files of two builds; a page already reading has all of its files in memory and goes on,
-// and the new build opens on the next visit.
+// A new build takes over the page it finds: a page nobody has touched yet reloads, so it never
+// runs on files of two builds (the sound's worklet comes at the first touch); a page being read
+// has every file it needs and goes on, and the new build opens on the next visit.
 
 const api = window.talvorinda;
 let said = false;
@@ -28,18 +28,19 @@ function watch(worker) {
 
 async function keep(workers) {
   const updating = workers.controller !== null;
-  let started = false;
+  let touched = false;
+  for (const kind of ['pointerdown', 'keydown'])
+    window.addEventListener(kind, () => (touched = true), { capture: true, passive: true, once: true });
   workers.addEventListener('message', (event) => {
     if (event.data?.talvorindaOffline) notKept(event.data.talvorindaOffline);
   });
   workers.startMessages();
   workers.addEventListener('controllerchange', () => {
     if (!updating) return;
-    if (!started) location.reload();
+    if (!touched) location.reload();
     else console.log('talvorinda: a new build of the book is kept for reading offline; it opens on the next visit');
   });
   if (!(await api.ready)) return;
-  started = true;
   let registration;
   try {
     registration = await workers.register('service_worker.js', { updateViaCache: 'none' });

@@ -106,12 +106,13 @@ export function offlineTests(env) {
       try {
         page.consoleLines.length = 0;
         assert.equal(await openBook(page, site.url), true);
-        // Every file of every page came, and the sound runs off the page's thread as online.
+        // Every file of every page came.
         assert.deepEqual(page.consoleLines.filter((line) => line.startsWith('talvorinda:')), []);
-        assert.equal(await page.evaluate(() => window.talvorinda.audio.kind), 'worklet');
         await waitForScene(page, 'MenuScene');
         await page.mouse.click(...onScreen(kTitlePicture, kBook, kBook));
         await waitForScene(page, 'Scene1');
+        // The sound runs off the page's thread, as online: its worklet came from the cache too.
+        assert.equal(await eventually(() => page.evaluate(() => window.talvorinda.audio?.kind), (k) => k), 'worklet');
         for (let n = 2; n <= 14; n++) {
           await page.keyboard.press('ArrowRight');
           await waitForScene(page, `Scene${n}`);
@@ -131,14 +132,15 @@ export function offlineTests(env) {
       const faults = { 'assets/menu/fondo.png': 'short', 'talvorinda.wasm': 'drop', 'index.html': 'stale' };
       for (const [file, kind] of Object.entries(faults)) site.faults.set(file, { kind, times: 1, from: env.root });
       site.asked.clear();
-      assert.equal(await openBook(page, site.url), true);
-      const { names, sizes } = await eventually(() => kept(page),
-        (k) => k.names.length === 1 && k.names[0] === cacheOf(second), { ...kKept, what: 'only the new build kept' });
+      // The old build's page, from its cache; the new build installs behind it and, as nobody has
+      // touched the page, reloads it when it takes over: the probes may meet a page on its way.
+      await page.goto(site.url);
+      const { names, sizes } = await eventually(() => kept(page).catch(() => null),
+        (k) => k?.names.length === 1 && k.names[0] === cacheOf(second), { ...kKept, what: 'only the new build kept' });
       assert.deepEqual(sizes[names[0]], sizesOf(second));
       for (const file of Object.keys(faults)) assert.ok(site.asked.get(file) >= 2, `${file} asked again`);
-      // The page the new build serves is its own.
-      assert.equal(await openBook(page, site.url), true);
-      assert.equal(await page.title(), 'TALVORINDA');
+      await eventually(() => page.evaluate(async () => (await window.talvorinda?.ready) && document.title).catch(() => null),
+        (title) => title === 'TALVORINDA', { timeout: 120_000, what: "the new build's page open" });
       assert.deepEqual(notKeptLines(page), []);
       assert.deepEqual(page.errors, []);
     });
