@@ -66,6 +66,8 @@ with open(os.path.join(out, "files.json"), "w") as f:
     f.write(",\n".join(json.dumps(entry) for entry in files))
     f.write("\n]}\n")
 EOF
+# Last, as it hashes every file: the icons, the manifest and the build the service worker keeps.
+python3 "$root/tools/web-offline.py" "$out"
 echo "web.sh: built $out ($(du -sh "$out" | cut -f1))"
 [ "$serve" = 1 ] || exit 0
 
