@@ -192,11 +192,14 @@ if ! built mpg123; then
   stamp mpg123 "$src"
 fi
 
-if ! built libsamplerate; then
+# Only the fastest converter, the one the engine uses: the other two's filter tables would add
+# 1.5 MB to the .wasm. (The stamp's name says so, so a prefix built with all three is built again.)
+if ! built libsamplerate-fastest; then
   src=$(fetch_source libsamplerate)
   cmake_lib "$src" "$work/libsamplerate" -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF \
-    -DLIBSAMPLERATE_INSTALL=ON
-  stamp libsamplerate "$src"
+    -DLIBSAMPLERATE_INSTALL=ON -DLIBSAMPLERATE_ENABLE_SINC_MEDIUM_CONVERTER=OFF \
+    -DLIBSAMPLERATE_ENABLE_SINC_BEST_CONVERTER=OFF
+  stamp libsamplerate-fastest "$src"
 fi
 
 echo "web-libs.sh: the libraries are in $prefix ($((SECONDS - start)) s)"
