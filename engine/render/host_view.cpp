@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/image/decode_worker.h"
 
 namespace eng {
 
@@ -199,6 +200,11 @@ void HostView::setDamageRegion(const DamageRegion& region) {
 void HostView::uploadAhead() {
     if (renderer_ && contextCurrent() && eglGetCurrentContext() == context_)
         renderer_->uploadAhead();
+}
+
+bool HostView::hasWorkAhead() const {
+    if (!renderer_) return false;
+    return DecodeWorker::instance().pending() > 0 || renderer_->hasUploadsAhead();
 }
 
 void HostView::invalidateState() {

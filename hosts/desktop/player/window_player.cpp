@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -24,10 +25,8 @@ namespace talvorinda::player {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60;
-// Longest step of the clock: after a stall the book carries on rather than jumping ahead.
-constexpr double kLongestStep = 0.25;
-// How long an idle page sleeps between looks at the clock when no input comes.
-constexpr Uint32 kIdleWaitMs = 250;
+// The longest single sleep; the library's waits are far shorter.
+constexpr double kLongestWait = 3600;
 // A keyboard tap's touch id, apart from the mouse (0) and fingers (1 and up).
 constexpr int kKeyTouch = 1000;
 constexpr const char* kTitle = "Talvorinda";
@@ -191,21 +190,35 @@ int WindowPlayer::run() {
 
     Uint64 last = SDL_GetPerformanceCounter();
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (running_) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handle(event);
-        if (!running_) break;
+    // One frame of the real time since the last one (the library cuts a long one short itself).
+    auto step = [&] {
         Uint64 now = SDL_GetPerformanceCounter();
-        double dt = std::min(kLongestStep, static_cast<double>(now - last) / ticks);
+        double dt = static_cast<double>(now - last) / ticks;
         last = now;
         bool changed = (frameTimes ? frameTimes->frame(dt, false) : talvorinda_frame(dt)) != 0;
         if (!changed && (redraw_ || screenshot_)) talvorinda_draw();
         if (changed || redraw_ || screenshot_) present();
-        // Until the next frame is due; an idle page sleeps longer, woken by any input.
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks;
-        int waitMs = changed ? static_cast<int>((kFrameSeconds - spent) * 1000)
-                             : static_cast<int>(kIdleWaitMs);
-        if (waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs)) handle(event);
+    };
+    while (running_) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+        if (!running_) break;
+        step();
+        // Until the picture next changes by itself: the next frame while something moves, else
+        // the library's wait (forever when nothing will change), cut short by any input.
+        double due = talvorinda_seconds_to_next_frame();
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / ticks;
+        int waitMs = -1;  // SDL's "until an event"
+        if (due >= 0)
+            waitMs = std::max(
+                0, due == 0
+                       ? static_cast<int>((kFrameSeconds - spent) * 1000)
+                       : static_cast<int>(std::ceil(std::min(due - spent, kLongestWait) * 1000)));
+        if (waitMs == 0 || !SDL_WaitEventTimeout(&event, waitMs)) continue;
+        // Woken by input after a long sleep: the book's clock catches up first, so what the input
+        // starts (a page and its narration) happens at the time it was asked for.
+        if (static_cast<double>(SDL_GetPerformanceCounter() - last) / ticks > kFrameSeconds) step();
+        handle(event);
     }
     close();
     return 0;
