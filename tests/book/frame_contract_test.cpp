@@ -115,8 +115,7 @@ TEST(FrameStep, ALongStepMovesTheBookAQuarterSecondAndAWaitingTurnWaitsOn) {
     auto s = boot(1280, 800);
     talvorinda_set_auto_turn(1);
     ASSERT_TRUE(s->open(2));
-    while (eng::AudioEngine::instance().musicState() != eng::MusicState::Ended &&
-           bookTime() < 30)
+    while (eng::AudioEngine::instance().musicState() != eng::MusicState::Ended && bookTime() < 30)
         s->frames(1);
     s->wait(0.5);  // half a second before the turn
     s->clearEvents();

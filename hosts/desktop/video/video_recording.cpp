@@ -109,7 +109,8 @@ class Progress {
         const bool newPage = page != page_;
         page_ = page;
         if (!terminal_) {
-            if (newPage) out_ << where() << " at " << clockText(seconds) << of() << "\n" << std::flush;
+            if (newPage)
+                out_ << where() << " at " << clockText(seconds) << of() << "\n" << std::flush;
             return;
         }
         if (!newPage && seconds - drawnAt_ < 0.5) return;
