@@ -25,6 +25,8 @@ namespace talvorinda::player {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60;
+// A paced frame woken this much before its slot still takes the slot's time.
+constexpr double kSlotEarly = 0.002;
 // The longest single sleep; the library's waits are far shorter.
 constexpr double kLongestWait = 3600;
 // A keyboard tap's touch id, apart from the mouse (0) and fingers (1 and up).
@@ -188,13 +190,21 @@ int WindowPlayer::run() {
     talvorinda_surface_created(options_.width, options_.height);
     relayout();
 
-    Uint64 last = SDL_GetPerformanceCounter();
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
-    // One frame of the real time since the last one (the library cuts a long one short itself).
+    auto clock = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / ticks; };
+    double last = clock();  // the book's clock at the last frame, in seconds
+    bool paced = false;     // the last sleep waited for the next frame slot
+    // One frame, up to the real time now (the library cuts a long step short itself). While
+    // something moves, frames keep to 60 Hz slots, as a display's frame times do, so a wake a
+    // little off the slot does not move the book's clock off it too.
     auto step = [&] {
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = static_cast<double>(now - last) / ticks;
-        last = now;
+        double at = clock();
+        if (paced)
+            at = last + std::max(1.0, std::floor((at + kSlotEarly - last) / kFrameSeconds)) *
+                            kFrameSeconds;
+        paced = false;
+        double dt = std::max(0.0, at - last);
+        last = std::max(last, at);
         bool changed = (frameTimes ? frameTimes->frame(dt, false) : talvorinda_frame(dt)) != 0;
         if (!changed && (redraw_ || screenshot_)) talvorinda_draw();
         if (changed || redraw_ || screenshot_) present();
@@ -204,20 +214,23 @@ int WindowPlayer::run() {
         while (SDL_PollEvent(&event)) handle(event);
         if (!running_) break;
         step();
-        // Until the picture next changes by itself: the next frame while something moves, else
-        // the library's wait (forever when nothing will change), cut short by any input.
+        // Until the picture next changes by itself: the next frame slot while something moves,
+        // else the library's wait (forever when nothing will change), cut short by any input.
         double due = talvorinda_seconds_to_next_frame();
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / ticks;
+        double since = clock() - last;
         int waitMs = -1;  // SDL's "until an event"
-        if (due >= 0)
+        if (due == 0) {
+            paced = true;
+            waitMs = std::max(0, static_cast<int>((kFrameSeconds - since) * 1000));
+        } else if (due > 0) {
             waitMs = std::max(
-                0, due == 0
-                       ? static_cast<int>((kFrameSeconds - spent) * 1000)
-                       : static_cast<int>(std::ceil(std::min(due - spent, kLongestWait) * 1000)));
+                0, static_cast<int>(std::ceil(std::min(due - since, kLongestWait) * 1000)));
+        }
         if (waitMs == 0 || !SDL_WaitEventTimeout(&event, waitMs)) continue;
+        paced = false;
         // Woken by input after a long sleep: the book's clock catches up first, so what the input
         // starts (a page and its narration) happens at the time it was asked for.
-        if (static_cast<double>(SDL_GetPerformanceCounter() - last) / ticks > kFrameSeconds) step();
+        if (clock() - last > kFrameSeconds) step();
         handle(event);
     }
     close();
