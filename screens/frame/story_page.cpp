@@ -308,7 +308,7 @@ void StoryPage::turnByItself(double dt) {
         touchedSinceEnd_ = false;
         lastHeard_.reset();
         if (ours && audio.musicState() == eng::MusicState::Playing)
-            lastHeard_ = Heard{director.time(), audio.musicPosition()};
+            lastHeard_ = Heard{director.time(), heard_};
         return;
     }
     // The music ran out during this frame's sound: what it still had to play at the last frame

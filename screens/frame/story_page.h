@@ -120,7 +120,7 @@ class StoryPage : public eng::Layer {
     // since it started, kept near what the device pulled (devices pull in chunks, and a test
     // device's clock drifts from the book's).
     double heard_ = 0;
-    // While the narration plays: the director's time and the music's position at the last frame,
+    // While the narration plays: the director's time and where it was heard at the last frame,
     // from which the moment it ran out is told however far apart frames come.
     struct Heard {
         double time, position;
