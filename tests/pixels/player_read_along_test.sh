@@ -73,7 +73,8 @@ for page in (1, 9, 20):
         late.append(shown - t0 - begin)
     if late:
         print(f"{name}: {len(late)} words lit, {min(late) * 1000:.1f} to {max(late) * 1000:.1f} ms after their start")
-        if min(late) < -1e-6 or max(late) > 0.017 + 1e-6: ok = False
+        # Sound without a device moves in whole samples: a word may come a sample early.
+        if min(late) < -1e-4 or max(late) > 0.017 + 1e-6: ok = False
 sys.exit(0 if ok else 1)
 PY
 done

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/talvorinda.h"
@@ -25,7 +26,7 @@ namespace talvorinda::player {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60;
-// A paced frame woken this much before its slot still takes the slot's time.
+// A frame woken this much before the moment it waited for still takes that moment's time.
 constexpr double kSlotEarly = 0.002;
 // The longest single sleep; the library's waits are far shorter.
 constexpr double kLongestWait = 3600;
@@ -193,16 +194,21 @@ int WindowPlayer::run() {
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
     auto clock = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / ticks; };
     double last = clock();  // the book's clock at the last frame, in seconds
-    bool paced = false;     // the last sleep waited for the next frame slot
-    // One frame, up to the real time now (the library cuts a long step short itself). While
-    // something moves, frames keep to 60 Hz slots, as a display's frame times do, so a wake a
-    // little off the slot does not move the book's clock off it too.
+    // What the last sleep waited for, on the book's clock: the next 60 Hz slot while something
+    // moves, or the moment the library named; none after input.
+    std::optional<double> target;
+    bool paced = false;  // the target is a frame slot
+    // One frame, up to the real time now (the library cuts a long step short itself). A frame
+    // woken for its target within a frame of it takes the target's time, as a display's frames
+    // take their vsync's, so the lateness of a wake does not move the book's clock; later ones
+    // keep to the slots while something moves.
     auto step = [&] {
         double at = clock();
-        if (paced)
-            at = last + std::max(1.0, std::floor((at + kSlotEarly - last) / kFrameSeconds)) *
-                            kFrameSeconds;
-        paced = false;
+        if (target && at + kSlotEarly >= *target && at < *target + kFrameSeconds)
+            at = *target;
+        else if (target && paced && at >= *target)
+            at = last + std::floor((at + kSlotEarly - last) / kFrameSeconds) * kFrameSeconds;
+        target.reset();
         double dt = std::max(0.0, at - last);
         last = std::max(last, at);
         bool changed = (frameTimes ? frameTimes->frame(dt, false) : talvorinda_frame(dt)) != 0;
@@ -219,15 +225,17 @@ int WindowPlayer::run() {
         double due = talvorinda_seconds_to_next_frame();
         double since = clock() - last;
         int waitMs = -1;  // SDL's "until an event"
+        paced = due == 0;
         if (due == 0) {
-            paced = true;
+            target = last + kFrameSeconds;
             waitMs = std::max(0, static_cast<int>((kFrameSeconds - since) * 1000));
         } else if (due > 0) {
+            target = last + due;
             waitMs = std::max(
                 0, static_cast<int>(std::ceil(std::min(due - since, kLongestWait) * 1000)));
         }
         if (waitMs == 0 || !SDL_WaitEventTimeout(&event, waitMs)) continue;
-        paced = false;
+        target.reset();
         // Woken by input after a long sleep: the book's clock catches up first, so what the input
         // starts (a page and its narration) happens at the time it was asked for.
         if (clock() - last > kFrameSeconds) step();
