@@ -311,8 +311,8 @@ void StoryPage::turnByItself(double dt) {
             lastHeard_ = Heard{director.time(), heard_};
         return;
     }
-    // The music ran out during this frame's sound: what it still had to play at the last frame
-    // after that frame.
+    // The music ran out during this frame's sound: as long after the last frame as it still had
+    // to play then, however far apart the frames came.
     if (!narrationEndedAt_)
         narrationEndedAt_ =
             lastHeard_ ? std::min(director.time(),
