@@ -1,5 +1,7 @@
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "app/app_delegate.h"
@@ -27,6 +29,10 @@ namespace {
 // The store's folder under the user's data folder, unless the host names the file.
 constexpr const char* kStoreFolder = "talvorinda";
 
+// The most one frame advances the book beyond a wait it announced: a host back from the
+// background passes minutes, and the sound's simulated mix would mix all of them in one call.
+constexpr double kLongestStep = 0.25;
+
 // Where the book's files are until the host says otherwise.
 void useDefaultPaths() {
     eng::setAssetRoot(TALVORINDA_BOOK_ASSETS);
@@ -51,6 +57,10 @@ struct Library {
     bool presentsOnlyChanges = false;
     bool redrawNeeded = true;    // the surface's contents are not the current picture
     bool undrawnChange = false;  // a frame changed while no context was current to draw it
+    // The still time last told to the host, which the next frame may skip at once; 0 once a
+    // frame, a resume or a touch-only answer has followed it.
+    double announcedStill = 0;
+    bool saidBadStep = false;  // a frame time that is not one was logged
 };
 
 Library& library() {
@@ -71,6 +81,24 @@ std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
 void decodeAheadInSpareTime() {
     if (!eng::Director::instance().isChangingScene())
         eng::DecodeWorker::instance().decodeInSpareTime();
+}
+
+// The frame's step: bad times advance nothing (logged once), long ones are cut short.
+double boundedStep(double seconds) {
+    Library& lib = library();
+    const double longest = kLongestStep + lib.announcedStill;
+    lib.announcedStill = 0;
+    if (!std::isfinite(seconds) || seconds < 0) {
+        if (!lib.saidBadStep) {
+            lib.saidBadStep = true;
+            std::ostringstream text;
+            text << "talvorinda_frame: " << seconds
+                 << " s is not a frame time; such frames draw but do not advance the book";
+            eng::logWarning(text.str());
+        }
+        return 0;
+    }
+    return std::min(seconds, longest);
 }
 
 void draw() {
@@ -128,8 +156,10 @@ void talvorinda_surface_changed(int width, int height) {
 int talvorinda_frame(double seconds) {
     eng::Director& director = eng::Director::instance();
     if (!director.hasView()) return 0;  // no surface yet: nothing runs
-    director.mainLoop(seconds);
+    seconds = boundedStep(seconds);
+    // The sound first: what the screens follow (the spoken word) is where the sound is now.
     eng::AudioEngine::instance().update(seconds);
+    director.mainLoop(seconds);
     Library& lib = library();
     bool changed = director.lastFrameChanged() || lib.redrawNeeded || lib.undrawnChange;
     if (!changed && lib.presentsOnlyChanges) {
@@ -153,6 +183,22 @@ void talvorinda_draw(void) {
     // Asked for the picture again: the host's buffer may hold anything.
     library().view.redrawWholeNext();
     draw();
+}
+
+double talvorinda_seconds_to_next_frame(void) {
+    eng::Director& director = eng::Director::instance();
+    Library& lib = library();
+    lib.announcedStill = 0;
+    if (!director.hasView()) return TALVORINDA_UNTIL_TOUCH;
+    // A surface that does not show the current picture yet, while it can be drawn.
+    if ((lib.redrawNeeded || lib.undrawnChange) && eng::HostView::contextCurrent()) return 0;
+    double due = director.secondsUntilChange();
+    // Pictures of the next screens go up a little each tick, also while the page stands still.
+    if (due > director.animationInterval() && lib.view.hasWorkAhead())
+        due = director.animationInterval();
+    if (due == eng::kNoChange) return TALVORINDA_UNTIL_TOUCH;
+    lib.announcedStill = due;
+    return due;
 }
 
 void talvorinda_set_presents_only_changes(int on) {
@@ -180,6 +226,8 @@ void talvorinda_pause(void) {
 void talvorinda_resume(void) {
     if (library().application) library().application->applicationWillEnterForeground();
     library().redrawNeeded = true;
+    // Time spent in the background is not a wait the book announced.
+    library().announcedStill = 0;
 }
 
 int talvorinda_audio_render(int16_t* out, int frames, int sampleRate) {
@@ -202,6 +250,8 @@ void resetProcess() {
     useDefaultPaths();
     lib.redrawNeeded = true;
     lib.undrawnChange = false;
+    lib.announcedStill = 0;
+    lib.saidBadStep = false;
     eng::TextureCache::instance().clear();
     eng::AudioEngine::instance().reset();
     resetFlags();

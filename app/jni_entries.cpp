@@ -52,6 +52,13 @@ Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeRender(JNIEnv*, jobject, j
     talvorinda_frame(seconds);
 }
 
+// After nativeRender: seconds until the picture next changes by itself; negative: not until a
+// touch. A GLSurfaceView rendering when dirty calls requestRender that much later.
+JNIEXPORT jdouble JNICALL
+Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeSecondsToNextFrame(JNIEnv*, jclass) {
+    return talvorinda_seconds_to_next_frame();
+}
+
 // `frames` stereo frames into `out`; returns the frames written. A bad array writes nothing.
 JNIEXPORT jint JNICALL Java_com_tovimeko_talvorinda_TalvorindaRenderer_nativeAudioRender(
     JNIEnv* env, jobject, jshortArray out, jint frames, jint sampleRate) {

@@ -7,15 +7,27 @@
  *
  * Drawing: the library owns its OpenGL ES 2.0 renderer. It draws into whatever framebuffer is bound
  * on the calling thread while the host's GL context is current, and draws nothing (the clock still
- * runs) while no context is current. A host that presents after every frame (a GLSurfaceView in
- * continuous mode) just calls talvorinda_frame: each call leaves a complete frame. A host that may
- * keep the screen as it is (a window that keeps its contents, a GLSurfaceView rendering when dirty)
- * calls talvorinda_set_presents_only_changes(1) once; talvorinda_frame then draws only when the
- * picture changed and returns 1 exactly then, so the host presents only those frames.
+ * runs) while no context is current. By default every talvorinda_frame leaves a complete frame, so
+ * a host that presents after every call (a GLSurfaceView, continuous or rendering when dirty) just
+ * calls it. A host whose window keeps what it presented may call
+ * talvorinda_set_presents_only_changes(1) once: talvorinda_frame then draws only when the picture
+ * changed and returns 1 exactly then, so the host presents only those frames. A GLSurfaceView
+ * presents after every onDrawFrame, changed or not, so it must leave this off.
  * Where the library can tell what the bound buffer holds it redraws only the parts of the picture
  * that changed: from EGL's buffer age (or partial update) on a window surface, and for a host that
  * presents only changes also on a pbuffer, a window that keeps its contents across swaps or the
- * host's own framebuffer object, which must then hold what the library last drew into it. */
+ * host's own framebuffer object, which must then hold what the library last drew into it.
+ *
+ * When to come back: after a frame, talvorinda_seconds_to_next_frame says how long the picture
+ * will stand still. 0: draw the next frame at the display's pace; a positive time: nothing
+ * changes before then (the next word of the read-along, the arrows' brightening, a turn by
+ * itself), so the host may sleep that long; negative: nothing changes until a touch (or another
+ * host call: a resume, a new surface). Touches, pause and resume may come at any time; after any
+ * of them ask again. A host that never asks draws as often as it likes, as before.
+ * One frame advances the book by at most 0.25 s beyond the wait last announced (so a host back
+ * from the background, or one that passes milliseconds as seconds, moves the book on a little,
+ * and a turn that was waiting does not fire the moment it comes back); a time that is not a
+ * number, infinite or negative advances nothing (the frame is still drawn) and is logged once. */
 #pragma once
 
 #include <stdint.h>
@@ -45,6 +57,12 @@ void talvorinda_draw(void);
 /* 1: the host may skip presenting, so unchanged frames are not drawn at all. 0 (the default): every
  * talvorinda_frame draws a complete frame. */
 void talvorinda_set_presents_only_changes(int on);
+/* Seconds until the picture next changes by itself, as of now: 0 while something moves, the wait
+ * until the next change otherwise, TALVORINDA_UNTIL_TOUCH (negative) when nothing will change
+ * until a touch, while the book is in the background, before the first surface and after a reset.
+ * Asking changes nothing but the longest next step (see "When to come back"). */
+#define TALVORINDA_UNTIL_TOUCH (-1.0)
+double talvorinda_seconds_to_next_frame(void);
 
 void talvorinda_touch_began(int id, float x, float y);
 void talvorinda_touch_moved(int id, float x, float y);

@@ -26,4 +26,6 @@ bool IntervalAction::isDone() const { return elapsed_ >= duration_ - kTimeEpsilo
 
 double IntervalAction::leftover() const { return std::max(0.0, elapsed_ - duration_); }
 
+double IntervalAction::remaining() const { return std::max(0.0, duration_ - elapsed_); }
+
 }  // namespace eng

@@ -6,6 +6,7 @@
 // Actions are created autoreleased (`MoveBy::create(...)`) and run with `node->runAction(a)`.
 #pragma once
 
+#include "engine/core/next_change.h"
 #include "engine/core/ref.h"
 
 namespace eng {
@@ -20,6 +21,11 @@ class Action : public Ref {
     virtual bool isDone() const = 0;
     virtual void stop() {}
     Node* target() const { return target_; }
+    // Seconds from now during which this running action changes nothing (0: it changes every
+    // frame; kNoChange: nothing more before it ends). Lets an idle page sleep through waits.
+    virtual double secondsUntilChange() const { return 0; }
+    // The same for a run started afresh; 0 unless that is known whatever the target's state.
+    virtual double stillFromStart() const { return 0; }
 
   protected:
     Node* target_ = nullptr;
@@ -34,7 +40,12 @@ class IntervalAction : public Action {
     bool isDone() const override;
     // Time past the end, for whoever runs the next action or cycle.
     double leftover() const;
+    double remaining() const;
     virtual void update(double t) = 0;
+    // True for a step that changes nothing over its whole run (a wait).
+    virtual bool changesNothing() const { return false; }
+    double secondsUntilChange() const override { return changesNothing() ? kNoChange : 0; }
+    double stillFromStart() const override { return changesNothing() ? kNoChange : 0; }
 
   protected:
     explicit IntervalAction(double duration) : duration_(duration < 0 ? 0 : duration) {}

@@ -45,6 +45,13 @@ int ActionManager::countFor(const Node* target) const {
 
 std::size_t ActionManager::size() const { return entries_.size(); }
 
+double ActionManager::secondsUntilChange() const {
+    double due = kNoChange;
+    for (const Entry& e : entries_)
+        if (!e.removed && !e.paused) due = soonest(due, e.action->secondsUntilChange());
+    return due;
+}
+
 void ActionManager::update(double dt) {
     updating_ = true;
     // Actions added while updating wait for the next frame: index over the current count only.

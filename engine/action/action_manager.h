@@ -19,6 +19,8 @@ class ActionManager {
     int countFor(const Node* target) const;
     std::size_t size() const;
     void update(double dt);
+    // The soonest change any running action will make (see Action::secondsUntilChange).
+    double secondsUntilChange() const;
 
   private:
     struct Entry {

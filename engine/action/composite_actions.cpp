@@ -45,6 +45,24 @@ void Sequence::stop() {
     if (index_ < steps_.size()) steps_[index_]->stop();
 }
 
+double Sequence::secondsUntilChange() const {
+    if (index_ >= steps_.size()) return kNoChange;
+    const double wait = steps_[index_]->secondsUntilChange();
+    if (wait != kNoChange) return wait;
+    return stillThrough(index_ + 1, steps_[index_]->remaining());
+}
+
+double Sequence::stillFromStart() const { return stillThrough(0, 0); }
+
+double Sequence::stillThrough(std::size_t from, double already) const {
+    for (std::size_t i = from; i < steps_.size(); ++i) {
+        const double still = steps_[i]->stillFromStart();
+        if (still != kNoChange) return already + still;
+        already += steps_[i]->duration();
+    }
+    return kNoChange;
+}
+
 Repeat* Repeat::create(IntervalAction* action, int times) {
     auto* repeat = new Repeat(action, times < 1 ? 1 : times);
     repeat->autorelease();
@@ -75,6 +93,26 @@ void Repeat::step(double dt) {
 }
 
 void Repeat::stop() { inner_->stop(); }
+
+namespace {
+// A cycle that stays still to its end: how long until the next cycle changes something.
+double untilNextCycleChanges(const IntervalAction& inner) {
+    const double still = inner.stillFromStart();
+    return still == kNoChange ? kNoChange : inner.remaining() + still;
+}
+}  // namespace
+
+double Repeat::secondsUntilChange() const {
+    if (done_ >= times_) return kNoChange;
+    const double wait = inner_->secondsUntilChange();
+    if (wait != kNoChange || done_ + 1 >= times_) return wait;
+    return untilNextCycleChanges(*inner_);
+}
+
+double RepeatForever::secondsUntilChange() const {
+    const double wait = inner_->secondsUntilChange();
+    return wait != kNoChange ? wait : untilNextCycleChanges(*inner_);
+}
 
 RepeatForever* RepeatForever::create(IntervalAction* action) {
     auto* forever = new RepeatForever(action);

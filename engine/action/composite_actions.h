@@ -18,12 +18,17 @@ class Sequence : public IntervalAction {
     bool isDone() const override { return index_ >= steps_.size(); }
     void update(double) override {}
     void stop() override;
+    double secondsUntilChange() const override;
+    double stillFromStart() const override;
 
   private:
     explicit Sequence(std::vector<RefPtr<IntervalAction>> steps, double duration)
         : IntervalAction(duration), steps_(std::move(steps)) {}
     // Starts step `index_` and feeds it `dt`; moves on while steps finish.
     void advance(double dt);
+    // How long the steps from `from` on, each run afresh, change nothing after `already` still
+    // seconds.
+    double stillThrough(std::size_t from, double already) const;
     std::vector<RefPtr<IntervalAction>> steps_;
     std::size_t index_ = 0;
 };
@@ -36,6 +41,8 @@ class Repeat : public IntervalAction {
     bool isDone() const override { return done_ >= times_; }
     void update(double) override {}
     void stop() override;
+    double secondsUntilChange() const override;
+    double stillFromStart() const override { return inner_->stillFromStart(); }
     int cyclesDone() const { return done_; }
 
   private:
@@ -53,6 +60,8 @@ class RepeatForever : public Action {
     void step(double dt) override;
     bool isDone() const override { return false; }
     void stop() override { inner_->stop(); }
+    double secondsUntilChange() const override;
+    double stillFromStart() const override { return inner_->stillFromStart(); }
 
   private:
     explicit RepeatForever(IntervalAction* action) : inner_(action) {}

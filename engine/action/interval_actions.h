@@ -13,6 +13,7 @@ class DelayTime : public IntervalAction {
   public:
     static DelayTime* create(double duration);
     void update(double) override {}
+    bool changesNothing() const override { return true; }
 
   private:
     using IntervalAction::IntervalAction;
@@ -23,6 +24,7 @@ class MoveBy : public IntervalAction {
     static MoveBy* create(double duration, Vec2 delta);
     void startWithTarget(Node* target) override;
     void update(double t) override;
+    bool changesNothing() const override { return dx_ == 0 && dy_ == 0; }
 
   protected:
     MoveBy(double duration, double dx, double dy) : IntervalAction(duration), dx_(dx), dy_(dy) {}
@@ -39,6 +41,8 @@ class MoveTo : public MoveBy {
   public:
     static MoveTo* create(double duration, Vec2 destination);
     void startWithTarget(Node* target) override;
+    // The offset is known only once started.
+    bool changesNothing() const override { return false; }
 
   private:
     MoveTo(double duration, Vec2 destination) : MoveBy(duration, 0, 0), destination_(destination) {}
@@ -51,6 +55,7 @@ class JumpBy : public MoveBy {
   public:
     static JumpBy* create(double duration, Vec2 delta, double height, int jumps);
     void update(double t) override;
+    bool changesNothing() const override { return MoveBy::changesNothing() && height_ == 0; }
 
   private:
     JumpBy(double duration, Vec2 delta, double height, int jumps)
@@ -67,6 +72,7 @@ class RotateBy : public IntervalAction {
     static RotateBy* create(double duration, double degreesH, double degreesV);
     void startWithTarget(Node* target) override;
     void update(double t) override;
+    bool changesNothing() const override { return deltaH_ == 0 && deltaV_ == 0; }
 
   private:
     RotateBy(double duration, double h, double v)

@@ -7,6 +7,7 @@
 //   host.call {method, args: [..], found}  store.set {key, value}  store.flush
 //   scene.run {to}  scene.replace {to, transition: "pageTurn"|"crossFade"|null, duration,
 //   backwards} asset.missing {path, reason}  asset.corrupt {path, reason}
+//   caption.lit {first, last} (the book's read-along; null, null when no word is lit)
 #pragma once
 
 #include <functional>

@@ -24,6 +24,13 @@ void collectPictures(const Node* node, std::set<const Texture*>& out) {
     for (const Node* child : node->children()) collectPictures(child, out);
 }
 
+// The soonest change the self-updating nodes under `node` report.
+double nodesDue(const Node* node) {
+    double due = node->wantsUpdate() && node->isRunning() ? node->secondsUntilChange() : kNoChange;
+    for (const Node* child : node->children()) due = soonest(due, nodesDue(child));
+    return due;
+}
+
 template <class T>
 void collect(Node* node, std::vector<T*>& out) {
     if (!node->isVisible()) return;
@@ -158,6 +165,14 @@ void Director::mainLoop(double dt) {
         settled_ = false;
         lookAhead();
     }
+}
+
+double Director::secondsUntilChange() const {
+    if (!animating_) return kNoChange;
+    if (isChangingScene() || changed_ || Node::drawnChanges() != seenDrawnChanges_) return 0;
+    double due = ActionManager::instance().secondsUntilChange();
+    if (running_) due = soonest(due, nodesDue(running_.get()));
+    return due;
 }
 
 void Director::drawFrame() {

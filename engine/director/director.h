@@ -75,6 +75,10 @@ class Director {
     // change or a transition's progress. An action that changes nothing makes no change.
     bool lastFrameChanged() const { return lastFrameChanged_; }
     void markChanged() { changed_ = true; }
+    // Seconds until the picture next changes by itself: 0 while something moves or a change waits
+    // to be drawn, the soonest that an action or a self-updating node reports otherwise, kNoChange
+    // when nothing will change until a touch (or while the loop is stopped).
+    double secondsUntilChange() const;
 
     // Not owned; the host keeps it alive while it is set.
     void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }

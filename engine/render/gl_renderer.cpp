@@ -432,6 +432,16 @@ void GlRenderer::uploadAheadWithin(std::size_t budget) {
     }
 }
 
+bool GlRenderer::hasUploadsAhead() const {
+    for (const RefPtr<Texture>& texture : TextureCache::instance().ahead()) {
+        auto* gpu = dynamic_cast<GlTexture*>(texture->gpu.get());
+        bool ours = gpu && gpu->owner == life_ && gpu->generation == life_->generation;
+        if (!(ours && gpu->complete && gpu->version == texture->version()) && texture->hasImage())
+            return true;
+    }
+    return false;
+}
+
 void GlRenderer::useProgram(const Program& program) {
     glUseProgram(program.name);
     Size window = windowSize();

@@ -107,6 +107,8 @@ class GlRenderer : public FrameRenderer {
     // For a tick that draws nothing (an idle page): uploads ahead within the budget alone.
     // Needs the context current, as every call here.
     void uploadAhead();
+    // Whether pictures of the next screens are in memory, waiting to go up in later ticks.
+    bool hasUploadsAhead() const;
 
     // Whether a page turn at the current size finds its targets made and its shaders run once.
     // A tick without a transition that uploads nothing makes them ready, and draws once, unseen,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/image/decode_worker.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/html5_webgl.h>
@@ -225,6 +226,11 @@ void HostView::setDamageRegion(const DamageRegion& region) {
 
 void HostView::uploadAhead() {
     if (renderer_ && contextCurrent() && currentContext() == context_) renderer_->uploadAhead();
+}
+
+bool HostView::hasWorkAhead() const {
+    if (!renderer_) return false;
+    return DecodeWorker::instance().pending() > 0 || renderer_->hasUploadsAhead();
 }
 
 void HostView::invalidateState() {

@@ -60,6 +60,9 @@ class HostView : public FrameRenderer {
     void renderFrame(Scene* running, const Transition* transition) override;
     // A frame that draws nothing: the renderer's uploads ahead, when a context is current.
     void uploadAhead();
+    // Whether pictures of the next screens still wait to be decoded or sent up, which needs ticks
+    // of the drawing thread even while the picture stands still.
+    bool hasWorkAhead() const;
     void invalidateState() override;
     void reloadShaders() override;
     void reinitPrimitives() override;

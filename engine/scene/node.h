@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
+#include "engine/core/next_change.h"
 #include "engine/core/ref.h"
 
 namespace eng {
@@ -125,6 +126,9 @@ class Node : public Ref {
     // Called each frame for nodes that asked for it (emitters), while running.
     virtual void update(float) {}
     bool wantsUpdate() const { return wantsUpdate_; }
+    // For such nodes: seconds until their update will next change what is drawn (0: every frame;
+    // kNoChange: not by itself). The director asks it to tell a host how long it may sleep.
+    virtual double secondsUntilChange() const { return kNoChange; }
 
     void visit(DrawList& list, const Affine& parentToWorld) const;
     virtual void draw(DrawList&, const Affine&) const {}

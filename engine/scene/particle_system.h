@@ -47,6 +47,9 @@ class ParticleSystem : public Node {
     double elapsed() const { return elapsed_; }
 
     void update(float dt) override;
+    double secondsUntilChange() const override {
+        return isEmitting() || !particles_.empty() ? 0 : kNoChange;
+    }
     void draw(DrawList& list, const Affine& world) const override;
 
   private:

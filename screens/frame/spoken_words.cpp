@@ -150,6 +150,14 @@ std::optional<eng::CharRange> wordAt(const std::vector<SpokenWord>& words, doubl
     return std::nullopt;
 }
 
+double untilLitChanges(const std::vector<SpokenWord>& words, double position) {
+    for (const SpokenWord& w : words) {
+        if (position < w.start) return w.start - position;
+        if (position < w.end) return w.end - position;
+    }
+    return eng::kNoChange;
+}
+
 void forgetSpokenWords() {
     cache().byRoot.clear();
     cache().logged.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/next_change.h"
 #include "engine/scene/label.h"
 
 namespace talvorinda {
@@ -22,6 +23,9 @@ struct SpokenWord {
 const std::vector<SpokenWord>& spokenWords(const std::string& file, const std::string& caption);
 // The word whose interval [start, end) holds `position`, if one does.
 std::optional<eng::CharRange> wordAt(const std::vector<SpokenWord>& words, double position);
+// Seconds of narration from `position` until the word lit there changes (one begins or ends);
+// kNoChange after the last word.
+double untilLitChanges(const std::vector<SpokenWord>& words, double position);
 // Forgets what was read and logged, as a new process would.
 void forgetSpokenWords();
 

@@ -1,10 +1,13 @@
 #include "screens/frame/story_page.h"
 
+#include <algorithm>
+
 #include "book/flags.h"
 #include "book/host_bridge.h"
 #include "engine/action/composite_actions.h"
 #include "engine/action/interval_actions.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/core/event_log.h"
 #include "engine/director/director.h"
 #include "engine/scene/menu.h"
 #include "screens/frame/figure_motions.h"
@@ -38,6 +41,10 @@ constexpr double kArrowFade = 5;
 constexpr eng::Color3 kLitWordColor{0, 90, 210};
 
 constexpr double kReplaySeconds = 0.5;
+
+// How far the spoken word may run ahead of or behind the sound a host's device pulled, before it
+// follows the pulls themselves (a device that stalls, or pulls ahead).
+constexpr double kSoundSlack = 0.25;
 
 // A frame picture with its name and anchor; the caller scales and places it (positions may
 // depend on the scaled size).
@@ -236,6 +243,7 @@ bool StoryPage::init() {
 
 void StoryPage::playNarration() {
     eng::AudioEngine::instance().playMusic(narrationFile(row_.number, _IDIOMA));
+    heard_ = 0;
 }
 
 bool StoryPage::narrationIsOurs() const {
@@ -244,45 +252,96 @@ bool StoryPage::narrationIsOurs() const {
 }
 
 void StoryPage::update(float dt) {
+    followSound(dt);
     followNarration();
     turnByItself(dt);
 }
 
-void StoryPage::followNarration() {
+void StoryPage::followSound(double dt) {
     const eng::AudioEngine& audio = eng::AudioEngine::instance();
-    std::optional<eng::CharRange> lit;
+    const double pulled = audio.musicPosition();
+    if (!audio.hostPulls()) {
+        heard_ = pulled;  // simulated sound moves with the book's clock already
+        return;
+    }
+    if (audio.musicState() == eng::MusicState::Playing) heard_ += dt;
+    heard_ = std::clamp(heard_, pulled - kSoundSlack, pulled + kSoundSlack);
+}
+
+double StoryPage::secondsUntilChange() const {
+    double untilWord = eng::kNoChange;
+    // A switch since the last frame (the host's read-along) shows at once.
+    if (spokenWord(untilWord) != captionLabel->lit()) return 0;
+    return eng::soonest(untilWord, untilTurnByItself());
+}
+
+std::optional<eng::CharRange> StoryPage::spokenWord(double& untilChange) const {
+    untilChange = eng::kNoChange;
+    const eng::AudioEngine& audio = eng::AudioEngine::instance();
     const eng::MusicState state = audio.musicState();
-    if (readingOptions().readAlong && _TEXT_ON == 1 && narrationIsOurs() &&
-        (state == eng::MusicState::Playing || state == eng::MusicState::Paused)) {
-        if (!words_)
-            words_ = &spokenWords(narrationFile(row_.number, _IDIOMA), captionLabel->text());
-        // The position the music has really reached, so pauses and the background keep it in step.
-        lit = wordAt(*words_, audio.musicPosition());
-    }
-    if (lit != captionLabel->lit()) {
-        captionLabel->setLit(lit);
-        eng::Director::instance().markChanged();
-    }
+    if (!readingOptions().readAlong || _TEXT_ON != 1 || !narrationIsOurs() ||
+        (state != eng::MusicState::Playing && state != eng::MusicState::Paused))
+        return std::nullopt;
+    if (!words_) words_ = &spokenWords(narrationFile(row_.number, _IDIOMA), captionLabel->text());
+    if (state == eng::MusicState::Playing) untilChange = untilLitChanges(*words_, heard_);
+    return wordAt(*words_, heard_);
+}
+
+void StoryPage::followNarration() {
+    double untilChange = 0;
+    const std::optional<eng::CharRange> lit = spokenWord(untilChange);
+    if (lit == captionLabel->lit()) return;
+    captionLabel->setLit(lit);
+    eng::Director::instance().markChanged();
+    eng::EventLog::instance().record("caption.lit", [&] {
+        return lit ? nlohmann::json{{"first", lit->first}, {"last", lit->last}}
+                   : nlohmann::json{{"first", nullptr}, {"last", nullptr}};
+    });
 }
 
 void StoryPage::turnByItself(double dt) {
     eng::Director& director = eng::Director::instance();
-    const bool ended =
-        narrationIsOurs() && eng::AudioEngine::instance().musicState() == eng::MusicState::Ended;
-    if (!ended) {
+    const eng::AudioEngine& audio = eng::AudioEngine::instance();
+    const bool ours = narrationIsOurs();
+    if (!ours || audio.musicState() != eng::MusicState::Ended) {
         narrationEndedAt_.reset();
         touchedSinceEnd_ = false;
+        lastHeard_.reset();
+        if (ours && audio.musicState() == eng::MusicState::Playing)
+            lastHeard_ = Heard{director.time(), heard_};
         return;
     }
-    // The music ran out during the last frame's sound, which played up to the previous frame's
-    // time.
-    if (!narrationEndedAt_) narrationEndedAt_ = director.time() - dt;
+    // The music ran out during this frame's sound: as long after the last frame as it still had
+    // to play then, however far apart the frames came.
+    if (!narrationEndedAt_)
+        narrationEndedAt_ =
+            lastHeard_ ? std::min(director.time(),
+                                  lastHeard_->time + audio.musicPosition() - lastHeard_->position)
+                       : director.time() - dt;
     const double after = readingOptions().autoTurnSeconds;
     if (after <= 0 || touchedSinceEnd_ || director.isChangingScene() ||
         parent() != director.runningScene())
         return;
     if (director.time() - *narrationEndedAt_ >= after - 1e-9)
         turnTo(row_.next, eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));
+}
+
+double StoryPage::untilTurnByItself() const {
+    const eng::Director& director = eng::Director::instance();
+    const double after = readingOptions().autoTurnSeconds;
+    if (after <= 0 || touchedSinceEnd_ || !narrationIsOurs() || director.isChangingScene() ||
+        parent() != director.runningScene())
+        return eng::kNoChange;
+    switch (eng::AudioEngine::instance().musicState()) {
+        case eng::MusicState::Ended:
+            if (!narrationEndedAt_) return 0;  // the next frame notes when it ended
+            return std::max(0.0, *narrationEndedAt_ + after - 1e-9 - director.time());
+        case eng::MusicState::Playing:
+            // It has not ended yet, so the turn is at least that far away.
+            return after;
+        default:
+            return eng::kNoChange;
+    }
 }
 
 void StoryPage::turnTo(int screen, const eng::TransitionRequest& transition) {

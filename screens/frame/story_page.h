@@ -78,6 +78,8 @@ class StoryPage : public eng::Layer {
     void menuCallback(eng::Ref* sender);
     // Each frame: the spoken word in the caption, and the turn by itself once the narration ended.
     void update(float dt) override;
+    // The next lit word, or the turn by itself, when one is due.
+    double secondsUntilChange() const override;
 
     const PageRow& row() const { return row_; }
     const Captions& captions() const { return captions_; }
@@ -103,13 +105,27 @@ class StoryPage : public eng::Layer {
     void playNarration();
     // Whether the music channel holds this page's narration and narration is on.
     bool narrationIsOurs() const;
+    // The word to light now, and how long until that changes by itself.
+    std::optional<eng::CharRange> spokenWord(double& untilChange) const;
+    void followSound(double dt);
     void followNarration();
     void turnByItself(double dt);
+    double untilTurnByItself() const;
     // Builds screen `screen` at once and turns to it; nothing when there is no such screen.
     void turnTo(int screen, const eng::TransitionRequest& transition);
     PageRow row_;
     Captions captions_;
-    const std::vector<SpokenWord>* words_ = nullptr;  // read once read-along is wanted
+    mutable const std::vector<SpokenWord>* words_ = nullptr;  // read once read-along is wanted
+    // Where the narration is heard: the music's position, or with a host's device the book's clock
+    // since it started, kept near what the device pulled (devices pull in chunks, and a test
+    // device's clock drifts from the book's).
+    double heard_ = 0;
+    // While the narration plays: the director's time and where it was heard at the last frame,
+    // from which the moment it ran out is told however far apart frames come.
+    struct Heard {
+        double time, position;
+    };
+    std::optional<Heard> lastHeard_;
     // While the narration has ended: when it ended (director time), and whether the reader has
     // touched the page since, which keeps it from turning by itself.
     std::optional<double> narrationEndedAt_;

@@ -2,6 +2,7 @@
 // the lit word against the manifest's word times and the music channel's position, what switches
 // it off, a bad manifest, the automatic turn's timing and what stops it, the options' entries, and
 // the caption's size on wide windows.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -156,9 +157,10 @@ TEST(ReadAlong, PausesAndTheBackgroundKeepItInStep) {
     EXPECT_EQ(lit(), std::nullopt);
 }
 
-// A host that pulls sound faster than the frames come (or stops pulling): the lit word follows
-// what was pulled, not the clock.
-TEST(ReadAlong, FollowsTheSoundTheHostPulledNotTheClock) {
+// A host that pulls sound faster than the frames come (or stops pulling): the lit word keeps to
+// the book's clock only while that stays within a quarter second of what was pulled, then to the
+// pulls.
+TEST(ReadAlong, StaysWithTheSoundTheHostPulled) {
     auto s = bootIn(0);
     ASSERT_TRUE(s->open(1));
     const std::vector<Word> words = manifestWords("mfx/en/1.mp3");
@@ -167,13 +169,46 @@ TEST(ReadAlong, FollowsTheSoundTheHostPulledNotTheClock) {
     for (int frame = 0; frame < 150; ++frame) {
         // Two frames' worth of sound per frame, and none at all for a while in the middle.
         if (frame < 60 || frame > 90) talvorinda_audio_render(buffer.data(), 1470, 44100);
-        const double heard = position();
         s->frames(1);
-        EXPECT_EQ(lit(), expectedAt(words, heard)) << frame << ": " << heard << " s";
-        if (lit()) ++checked;
+        const double pulled = position();
+        if (!lit()) continue;
+        ++checked;
+        auto w = std::find_if(words.begin(), words.end(),
+                              [&](const Word& w) { return w.first == lit()->first; });
+        ASSERT_NE(w, words.end());
+        EXPECT_LE(w->start, pulled + 0.25 + 1e-6) << frame << ": " << pulled << " s";
+        EXPECT_GE(w->end, pulled - 0.25 - 1e-6) << frame << ": " << pulled << " s";
     }
     EXPECT_GT(position(), 3.9);  // 119 pulls of 1/30 s, well ahead of the 2.5 s the clock has run
     EXPECT_GT(checked, 60);
+}
+
+// A device pulls in chunks, ahead of what it plays: the word is lit on the book's clock, in the
+// first frame at or after its start, never a chunk early.
+TEST(ReadAlong, ADevicesChunksLightEachWordInTheFirstFrameAfterItsStart) {
+    auto s = bootIn(0);
+    ASSERT_TRUE(s->open(20));
+    const std::vector<Word> words = manifestWords("mfx/en/20.mp3");
+    s->clearEvents();
+    std::vector<std::int16_t> buffer(2 * 2048);
+    const double start = eng::Director::instance().time();
+    for (int frame = 0; frame < 60 * 11; ++frame) {
+        // Like a device with a buffer of 2048 frames: it pulls a chunk as soon as it has played
+        // what it pulled.
+        if (position() <= eng::Director::instance().time() - start)
+            talvorinda_audio_render(buffer.data(), 2048, 44100);
+        s->frames(1);
+    }
+    const auto lits = s->eventsOf("caption.lit");
+    for (const Word& w : words) {
+        auto hit = std::find_if(lits.begin(), lits.end(),
+                                [&](const nlohmann::json& e) { return e["first"] == w.first; });
+        ASSERT_NE(hit, lits.end()) << w.start;
+        EXPECT_EQ((*hit)["last"], w.last);
+        const double late = (*hit)["time"].get<double>() - start - w.start;
+        EXPECT_GE(late, -1e-9) << w.start;
+        EXPECT_LT(late, 1.0 / 60 + 1e-9) << w.start;
+    }
 }
 
 TEST(ReadAlong, ATurnMidWordLightsNothingOnTheNewPageUntilItsNarrationSpeaks) {

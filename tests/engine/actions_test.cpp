@@ -343,3 +343,102 @@ TEST_F(ActionTest, RepeatsAndSequencesCarryTheTimeLeftOverIntoTheNextCycle) {
 }
 
 }  // namespace
+
+namespace {
+
+// How long an action says it changes nothing, after it has run `after` seconds on a node.
+double stillAfter(const std::function<Action*()>& make, double after) {
+    Director::instance().reset();
+    Scene* scene = Scene::create();
+    Director::instance().runWithScene(scene);
+    Node* node = Node::create();
+    scene->addChild(node);
+    Action* action = node->runAction(make());
+    Director::instance().mainLoop(0);  // the scene's actions start
+    for (double t = 0; t < after - 1e-9; t += 0.1) Director::instance().mainLoop(0.1);
+    return action->secondsUntilChange();
+}
+
+}  // namespace
+
+TEST(ActionStillness, WaitsSayHowLongNothingChangesAndMovesSayNow) {
+    auto wait = [](double s) { return DelayTime::create(s); };
+    auto move = [](double s) { return MoveBy::create(s, {3, 0}); };
+    struct Case {
+        const char* what;
+        std::function<Action*()> make;
+        double after, expected;
+    };
+    const std::vector<Case> cases = {
+        {"a move", [&] { return move(1); }, 0.3, 0},
+        {"a wait, to its end", [&] { return wait(2); }, 0.5, kNoChange},
+        {"a move by nothing",
+         [] {
+             return MoveBy::create(1, {0, 0});
+         },
+         0.2, kNoChange},
+        {"a rotate by nothing", [] { return RotateBy::create(1, 0); }, 0.2, kNoChange},
+        {"a jump in place",
+         [] {
+             return JumpBy::create(2, {0, 0}, 10, 4);
+         },
+         0.2, 0},
+        {"a fade-in", [] { return FadeIn::create(1); }, 0.2, 0},
+        {"the arrows' hint, waiting",
+         [&] {
+             return Sequence::create({wait(5), FadeTo::create(5, 150)});
+         },
+         1, 4},
+        {"the arrows' hint, fading",
+         [&] {
+             return Sequence::create({wait(5), FadeTo::create(5, 150)});
+         },
+         6, 0},
+        {"waits in a row, then a move",
+         [&] {
+             return Sequence::create(
+                 {wait(1), MoveBy::create(2, {0, 0}), RotateBy::create(1, 0), move(1)});
+         },
+         0.5, 3.5},
+        {"waits only",
+         [&] {
+             return Sequence::create({wait(1), wait(1)});
+         },
+         0.5, kNoChange},
+        {"forever, moving",
+         [&] {
+             return RepeatForever::create(Sequence::create({wait(1), move(0.5)}));
+         },
+         1.2, 0},
+        {"forever, in the next cycle's wait",
+         [&] {
+             return RepeatForever::create(Sequence::create({wait(1), move(0.5)}));
+         },
+         1.6, 0.9},
+        {"forever, waiting at a cycle's end",
+         [&] {
+             return RepeatForever::create(Sequence::create({move(0.5), wait(1)}));
+         },
+         1.0, 0.5},
+        {"twice, waiting before the second cycle",
+         [&] {
+             return Repeat::create(Sequence::create({move(0.5), wait(1)}), 2);
+         },
+         1.0, 0.5},
+        {"twice, waiting at the very end",
+         [&] {
+             return Repeat::create(Sequence::create({move(0.5), wait(1)}), 2);
+         },
+         2.2, kNoChange},
+        {"forever, waits only", [&] { return RepeatForever::create(wait(1)); }, 0.5, kNoChange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double still = stillAfter(c.make, c.after);
+        if (c.expected == kNoChange)
+            EXPECT_EQ(still, kNoChange);
+        else
+            EXPECT_NEAR(still, c.expected, 1e-9);
+    }
+    Director::instance().reset();
+}

@@ -6,9 +6,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/talvorinda.h"
@@ -26,10 +28,10 @@ namespace talvorinda::player {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60;
-// Longest step of the clock: after a stall the book carries on rather than jumping ahead.
-constexpr double kLongestStep = 0.25;
-// How long an idle page sleeps between looks at the clock when no input comes.
-constexpr Uint32 kIdleWaitMs = 250;
+// A frame woken this much before the moment it waited for still takes that moment's time.
+constexpr double kSlotEarly = 0.002;
+// The longest single sleep; the library's waits are far shorter.
+constexpr double kLongestWait = 3600;
 // A keyboard tap's touch id, apart from the mouse (0) and fingers (1 and up).
 constexpr int kKeyTouch = 1000;
 constexpr const char* kTitle = "Talvorinda";
@@ -207,23 +209,55 @@ int WindowPlayer::run() {
     talvorinda_surface_created(options_.width, options_.height);
     relayout();
 
-    Uint64 last = SDL_GetPerformanceCounter();
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
+    auto clock = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / ticks; };
+    double last = clock();  // the book's clock at the last frame, in seconds
+    // What the last sleep waited for, on the book's clock: the next 60 Hz slot while something
+    // moves, or the moment the library named; none after input.
+    std::optional<double> target;
+    bool paced = false;  // the target is a frame slot
+    // One frame, up to the real time now (the library cuts a long step short itself). A frame
+    // woken for its target within a frame of it takes the target's time, as a display's frames
+    // take their vsync's, so the lateness of a wake does not move the book's clock; later ones
+    // keep to the slots while something moves.
+    auto step = [&] {
+        double at = clock();
+        if (target && at + kSlotEarly >= *target && at < *target + kFrameSeconds)
+            at = *target;
+        else if (target && paced && at >= *target)
+            at = last + std::floor((at + kSlotEarly - last) / kFrameSeconds) * kFrameSeconds;
+        target.reset();
+        double dt = std::max(0.0, at - last);
+        last = std::max(last, at);
+        bool changed = (frameTimes ? frameTimes->frame(dt, false) : talvorinda_frame(dt)) != 0;
+        if (!changed && (redraw_ || screenshot_)) talvorinda_draw();
+        if (changed || redraw_ || screenshot_) present();
+    };
     while (running_) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
         if (!running_) break;
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = std::min(kLongestStep, static_cast<double>(now - last) / ticks);
-        last = now;
-        bool changed = (frameTimes ? frameTimes->frame(dt, false) : talvorinda_frame(dt)) != 0;
-        if (!changed && (redraw_ || screenshot_)) talvorinda_draw();
-        if (changed || redraw_ || screenshot_) present();
-        // Until the next frame is due; an idle page sleeps longer, woken by any input.
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks;
-        int waitMs = changed ? static_cast<int>((kFrameSeconds - spent) * 1000)
-                             : static_cast<int>(kIdleWaitMs);
-        if (waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs)) handle(event);
+        step();
+        // Until the picture next changes by itself: the next frame slot while something moves,
+        // else the library's wait (forever when nothing will change), cut short by any input.
+        double due = talvorinda_seconds_to_next_frame();
+        double since = clock() - last;
+        int waitMs = -1;  // SDL's "until an event"
+        paced = due == 0;
+        if (due == 0) {
+            target = last + kFrameSeconds;
+            waitMs = std::max(0, static_cast<int>((kFrameSeconds - since) * 1000));
+        } else if (due > 0) {
+            target = last + due;
+            waitMs = std::max(
+                0, static_cast<int>(std::ceil(std::min(due - since, kLongestWait) * 1000)));
+        }
+        if (waitMs == 0 || !SDL_WaitEventTimeout(&event, waitMs)) continue;
+        target.reset();
+        // Woken by input after a long sleep: the book's clock catches up first, so what the input
+        // starts (a page and its narration) happens at the time it was asked for.
+        if (clock() - last > kFrameSeconds) step();
+        handle(event);
     }
     close();
     // What could not be written is no success, as when the file could not be opened.

@@ -17,6 +17,7 @@
 #include "hosts/desktop/output_file.h"
 #include "hosts/desktop/owned_files.h"
 #include "hosts/desktop/render/headless_screen.h"
+#include "hosts/desktop/video/clock_text.h"
 #include "hosts/desktop/video/mp4_writer.h"
 #include "hosts/desktop/video/pending_file.h"
 #include "screens/frame/story_page.h"
@@ -96,16 +97,6 @@ class PageWatch {
     int page_ = 0;
 };
 
-std::string clock(double seconds) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(1);
-    if (seconds >= 60)
-        text << static_cast<int>(seconds / 60) << " min " << std::fmod(seconds, 60) << " s";
-    else
-        text << seconds << " s";
-    return text.str();
-}
-
 class Progress {
   public:
     Progress(std::ostream& out, bool terminal, double estimate)
@@ -117,7 +108,8 @@ class Progress {
         const bool newPage = page != page_;
         page_ = page;
         if (!terminal_) {
-            if (newPage) out_ << where() << " at " << clock(seconds) << of() << "\n" << std::flush;
+            if (newPage)
+                out_ << where() << " at " << clockText(seconds) << of() << "\n" << std::flush;
             return;
         }
         if (!newPage && seconds - drawnAt_ < 0.5) return;
@@ -126,7 +118,7 @@ class Progress {
         const int filled =
             estimate_ > 0 ? std::min(width, static_cast<int>(width * seconds / estimate_)) : 0;
         out_ << "\r[" << std::string(filled, '#') << std::string(width - filled, '.') << "] "
-             << where() << "  " << clock(seconds) << of() << "\x1b[K" << std::flush;
+             << where() << "  " << clockText(seconds) << of() << "\x1b[K" << std::flush;
     }
     void end() {
         if (terminal_) out_ << "\n";
@@ -135,7 +127,7 @@ class Progress {
   private:
     // A script's length is not known beforehand.
     std::string of() const {
-        return estimate_ > 0 ? " of about " + clock(estimate_) : std::string();
+        return estimate_ > 0 ? " of about " + clockText(estimate_) : std::string();
     }
     std::string where() const {
         return page_ == 0 ? std::string("title") : "page " + std::to_string(page_);
@@ -195,7 +187,7 @@ void readBook(runner::Session& session, const VideoOptions& v, Recording& record
         if (recording.seconds() > limit)
             throw RecordingError("page " + std::to_string(pages.page()) +
                                  " did not turn by itself; stopped at " +
-                                 clock(recording.seconds()));
+                                 clockText(recording.seconds()));
     }
 }
 
@@ -282,10 +274,10 @@ int recordVideo(const VideoOptions& video, const runner::SessionOptions& session
     std::error_code sizeError;
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    out << video.output << ": " << clock(videoSeconds) << ", "
+    out << video.output << ": " << clockText(videoSeconds) << ", "
         << megabytes(fs::file_size(video.output, sizeError)) << " (" << options.width << "x"
         << options.height << ", " << video.fps << " fps, H.264 and AAC)\n";
-    out << std::fixed << std::setprecision(2) << "recorded in " << clock(took) << ", "
+    out << std::fixed << std::setprecision(2) << "recorded in " << clockText(took) << ", "
         << took / std::max(videoSeconds, 1e-9) << "x the video's duration\n";
     return 0;
 }

@@ -63,6 +63,8 @@ public final class JvmHostTest {
         // frame drawn before the clock moved, or a turn drawn wrong, shows here.
         int openAt = tapAndRun(W / 2f, H / 2f, 30);
         sameAsRunner(HeadlessSurface.readPixels(), shots + "/turn.png", "half way through the turn to page 1");
+        double due = TalvorindaRenderer.nativeSecondsToNextFrame();
+        checks.expect(due == 0, "half way through the turn the next frame is due at once: " + due);
         run(90);
         narration(assets, openAt);
 
@@ -83,6 +85,12 @@ public final class JvmHostTest {
         byte[] wide = HeadlessSurface.readPixels();
         checks.expect(wide.length == 2 * W * H * 4 && isBlack(wide, 2 * W, 5, H / 2) && isBlack(wide, 2 * W, 2 * W - 5, H / 2)
                 && !isBlack(wide, 2 * W, W, H / 2), "a surface twice as wide letterboxes the book between two bars");
+
+        // In the background nothing changes until the reader is back.
+        TalvorindaRenderer.nativeOnPause();
+        due = TalvorindaRenderer.nativeSecondsToNextFrame();
+        checks.expect(due < 0, "in the background the next frame waits for the reader: " + due);
+        TalvorindaRenderer.nativeOnResume();
 
         // The reading options' natives are bound (a missing one throws UnsatisfiedLinkError).
         TalvorindaRenderer.nativeSetReadAlong(true);

@@ -8,6 +8,8 @@ public final class TalvorindaRenderer {
     /** The surface has a new size; the book keeps its own, letterboxed. */
     public static native void nativeSurfaceChanged(int width, int height);
     public static native void nativeRender(double seconds);
+    /** After nativeRender: seconds until the picture next changes by itself; negative: not until a touch. */
+    public static native double nativeSecondsToNextFrame();
     public static native void nativeTouchesBegin(int id, float x, float y);
     public static native void nativeTouchesMove(int id, float x, float y);
     public static native void nativeTouchesEnd(int id, float x, float y);
