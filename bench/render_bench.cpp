@@ -12,7 +12,9 @@
 //   memory     peak resident memory of a `talvorinda-run --pages` run over every screen
 //   animated   the first 10 s of an animated page as a host that presents only changes runs it
 //              (talvorinda_frame, to glFinish), against SDL_Renderer redrawing every one of the
-//              same frames in full, with the share of the screen's pixels really redrawn
+//              same frames in full, the two taking turns in blocks of half a second; with the
+//              share of the screen's pixels really redrawn, and the share of 32-pixel tiles that
+//              hold a pixel changed since the frame before (read back: the least a redraw needs)
 // A summary table follows Google Benchmark's own output.
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -274,9 +276,12 @@ void BM_Peer(benchmark::State& state) {
 // The animated pages: ours through the library's own frame entry, the peer redrawing each frame.
 constexpr int kAnimatedPages[] = {1, 6, 7, 14, 27};
 constexpr int kAnimatedFrames = 600;  // the first 10 s on the fixed clock
+// Ours and the peer take turns on blocks this long, so load on a shared machine falls on both.
+constexpr int kAnimatedBlock = 30;
+constexpr int kTile = 32;  // pixels; the changed-tiles share counts squares this big
 
 struct AnimatedFigures {
-    double oursMs = 0, peerMs = 0, redrawn = 0;
+    double oursMs = 0, peerMs = 0, redrawn = 0, changedTiles = 0, changedPixels = 0;
 };
 std::map<std::pair<int, int>, std::map<int, AnimatedFigures>> animated;  // (w, h) → page → figures
 
@@ -286,6 +291,38 @@ double redrawnShare(Book& b, bool drew) {
     const eng::FrameStats& stats = b.screen->renderer()->lastFrameStats();
     double all = static_cast<double>(b.width) * b.height;
     return all > 0 ? std::min(1.0, static_cast<double>(stats.redrawnPixels) / all) : 0;
+}
+
+// How much of the picture really changed from one frame to the next: the least any redraw could
+// touch, counted in pixels and in whole tiles.
+struct Change {
+    double tiles = 0, pixels = 0;
+};
+Change changeBetween(const eng::Image& before, const eng::Image& after) {
+    if (before.width != after.width || before.height != after.height || after.width <= 0) return {};
+    const int columns = (after.width + kTile - 1) / kTile,
+              rows = (after.height + kTile - 1) / kTile;
+    std::vector<char> changed(static_cast<size_t>(columns) * rows, 0);
+    long long pixels = 0;
+    const auto* a = reinterpret_cast<const std::uint32_t*>(before.rgba.data());
+    const auto* c = reinterpret_cast<const std::uint32_t*>(after.rgba.data());
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x) {
+            size_t i = static_cast<size_t>(y) * after.width + x;
+            if (a[i] == c[i]) continue;
+            ++pixels;
+            changed[static_cast<size_t>(y / kTile) * columns + x / kTile] = 1;
+        }
+    double tiles = static_cast<double>(std::count(changed.begin(), changed.end(), 1));
+    return {tiles / static_cast<double>(changed.size()),
+            static_cast<double>(pixels) / (static_cast<double>(after.width) * after.height)};
+}
+
+// The page opened afresh and advanced `frames` frames with no context current, so nothing is drawn.
+void advanceUnseen(Book& b, int n, int frames) {
+    b.screen->release();
+    b.session->open(n);
+    for (int f = 0; f < frames; ++f) talvorinda_frame(1.0 / 60);
 }
 
 void BM_Animated(benchmark::State& state) {
@@ -303,31 +340,41 @@ void BM_Animated(benchmark::State& state) {
     const SDL_BlendMode additive = SDL_ComposeCustomBlendMode(
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
         SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
-    double ours = 0, theirs = 0, redrawn = 0;
+    double ours = 0, theirs = 0, redrawn = 0, tiles = 0, pixels = 0;
     long frames = 0;
-    for (auto _ : state) {
-        // Ours: the page shown and its first frame drawn, then every frame through the entry.
-        b.screen->release();
-        b.session->open(n);
+    // Ours: the page brought to the block's first frame unseen, that frame drawn whole (untimed),
+    // then the block's frames through the entry; each is read back (untimed) and compared with
+    // the one before.
+    auto oursBlock = [&](int first) {
+        advanceUnseen(b, n, first);
         b.screen->makeCurrent();
         talvorinda_set_presents_only_changes(1);
         talvorinda_draw();
         glFinish();
-        for (int f = 0; f < kAnimatedFrames; ++f) {
+        eng::GlRenderer& renderer = *b.screen->renderer();
+        eng::Image before = renderer.readPixels();
+        for (int f = 0; f < kAnimatedBlock; ++f) {
             auto t0 = Clock::now();
             bool drew = talvorinda_frame(1.0 / 60) != 0;
             glFinish();
             ours += seconds(t0, Clock::now());
             redrawn += redrawnShare(b, drew);
+            if (!drew) continue;
+            eng::Image after = renderer.readPixels();
+            Change change = changeBetween(before, after);
+            tiles += change.tiles;
+            pixels += change.pixels;
+            before = std::move(after);
         }
-        // The peer: the same frames again, each advanced by the book with no context current (so
-        // the library draws nothing) and then drawn whole by SDL_Renderer.
-        b.screen->release();
-        b.session->open(n);
-        eng::DrawList list;
-        std::vector<SDL_Vertex> vertices;
-        std::vector<int> indices;
-        for (int f = 0; f < kAnimatedFrames; ++f) {
+    };
+    // The peer: the same frames, each advanced by the book with no context current (so the library
+    // draws nothing) and then drawn whole by SDL_Renderer.
+    eng::DrawList list;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    auto peerBlock = [&](int first) {
+        advanceUnseen(b, n, first);
+        for (int f = 0; f < kAnimatedBlock; ++f) {
             SDL_GL_MakeCurrent(p.window, nullptr);
             auto t0 = Clock::now();
             talvorinda_frame(1.0 / 60);
@@ -361,16 +408,33 @@ void BM_Animated(benchmark::State& state) {
             theirs += seconds(t0, t1) + seconds(t2, Clock::now());
         }
         SDL_GL_MakeCurrent(p.window, nullptr);
+    };
+    for (auto _ : state) {
+        const double oursBefore = ours;
+        for (int first = 0, block = 0; first < kAnimatedFrames; first += kAnimatedBlock, ++block) {
+            // Who goes first alternates, so neither always follows the other's caches.
+            if (block % 2 == 0) {
+                oursBlock(first);
+                peerBlock(first);
+            } else {
+                peerBlock(first);
+                oursBlock(first);
+            }
+        }
         frames += kAnimatedFrames;
-        state.SetIterationTime(ours);
+        state.SetIterationTime(ours - oursBefore);
     }
     AnimatedFigures& a = animated[{w, h}][n];
     a.oursMs = ours / static_cast<double>(frames) * 1000;
     a.peerMs = theirs / static_cast<double>(frames) * 1000;
     a.redrawn = redrawn / static_cast<double>(frames);
+    a.changedTiles = tiles / static_cast<double>(frames);
+    a.changedPixels = pixels / static_cast<double>(frames);
     state.counters["ours_ms"] = a.oursMs;
     state.counters["peer_ms"] = a.peerMs;
     state.counters["redrawn"] = a.redrawn;
+    state.counters["changed_tiles"] = a.changedTiles;
+    state.counters["changed_pixels"] = a.changedPixels;
     b.screen->makeCurrent();
 }
 
@@ -522,9 +586,11 @@ void printSummary() {
     std::printf("\n");
     for (const auto& [size, pages] : animated)
         for (const auto& [n, a] : pages)
-            std::printf("animated page %d %dx%d: ours %.3f peer %.3f ratio %.2f redrawn %.3f\n", n,
-                        size.first, size.second, a.oursMs, a.peerMs,
-                        a.peerMs > 0 ? a.oursMs / a.peerMs : 0.0, a.redrawn);
+            std::printf(
+                "animated page %d %dx%d: ours %.3f peer %.3f ratio %.2f redrawn %.3f changed-tiles "
+                "%.3f\n",
+                n, size.first, size.second, a.oursMs, a.peerMs,
+                a.peerMs > 0 ? a.oursMs / a.peerMs : 0.0, a.redrawn, a.changedTiles);
     std::printf(
         "\npage build (1280x800, pages 1-28): cold mean %.2f ms (max %.2f), warm mean %.2f ms (max "
         "%.2f)\n",
