@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -438,6 +439,100 @@ void BM_Animated(benchmark::State& state) {
     b.screen->makeCurrent();
 }
 
+// What a frame drawn in part costs on this GL: a page's quads drawn into n scissored squares that
+// together cover a share of the screen, against the same quads drawn whole. A least-squares line
+// through every (n, pixels) gives the cost of one more pass and of one more pixel; their ratio is
+// what a pass must save to pay for itself (DamageRegion::kPassPixels), and the share one pass may
+// cover before the whole redraw is as cheap says where a region becomes the whole screen.
+struct PassFigures {
+    double wholeMs = 0, baseMs = 0, passMs = 0, megapixelMs = 0, passPixels = 0, wholeShare = 0;
+};
+std::map<std::string, PassFigures> passes;  // "WxH screen" → figures
+
+std::vector<eng::PixelRect> squares(int w, int h, int count, double share) {
+    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(count * double(w) / h))));
+    const int rows = (count + columns - 1) / columns;
+    const int side = static_cast<int>(std::sqrt(share * w * h / count));
+    std::vector<eng::PixelRect> rects;
+    for (int i = 0; i < count; ++i) {
+        const int cx = (i % columns) * w / columns + w / columns / 2;
+        const int cy = (i / columns) * h / rows + h / rows / 2;
+        rects.push_back(
+            eng::PixelRect{cx - side / 2, cy - side / 2, side, side}.clipped({0, 0, w, h}));
+    }
+    return rects;
+}
+
+void BM_DamagePass(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)),
+              n = static_cast<int>(state.range(2));
+    Book& b = book(w, h);
+    eng::DrawList list;
+    showScreen(b, n, list);
+    eng::GlRenderer& renderer = *b.screen->renderer();
+    struct Trial {
+        std::vector<eng::PixelRect> rects;  // empty: the whole frame
+        double pixels = 0;
+        std::vector<double> ms;
+    };
+    std::vector<Trial> trials(1);
+    for (int count : {1, 2, 4, 8, 16, 32})
+        for (double share : {0.02, 0.1, 0.3}) {
+            Trial t;
+            t.rects = squares(w, h, count, share);
+            for (const auto& r : t.rects) t.pixels += static_cast<double>(r.area());
+            trials.push_back(std::move(t));
+        }
+    for (auto _ : state) {
+        // Round after round over every trial, so load on the machine falls on all alike.
+        for (int round = 0; round < 15; ++round)
+            for (Trial& t : trials) {
+                auto t0 = Clock::now();
+                if (t.rects.empty())
+                    renderer.drawToScreen(list);
+                else
+                    renderer.drawToScreen(list, t.rects);
+                glFinish();
+                t.ms.push_back(seconds(t0, Clock::now()) * 1000);
+            }
+        state.SetIterationTime(1);
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    // ms = base + pass × n + perPixel × pixels, by least squares over the partial trials.
+    double sums[3][4] = {};
+    for (size_t i = 1; i < trials.size(); ++i) {
+        const double x[3] = {1, static_cast<double>(trials[i].rects.size()), trials[i].pixels};
+        const double y = median(trials[i].ms);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) sums[r][c] += x[r] * x[c];
+            sums[r][3] += x[r] * y;
+        }
+    }
+    for (int col = 0; col < 3; ++col)
+        for (int r = 0; r < 3; ++r) {
+            if (r == col) continue;
+            const double f = sums[r][col] / sums[col][col];
+            for (int c = 0; c < 4; ++c) sums[r][c] -= f * sums[col][c];
+        }
+    const double base = sums[0][3] / sums[0][0], pass = sums[1][3] / sums[1][1],
+                 perPixel = sums[2][3] / sums[2][2];
+    PassFigures& f = passes[key(w, h, n)];
+    f.wholeMs = median(trials[0].ms);
+    f.baseMs = base;
+    f.passMs = pass;
+    f.megapixelMs = perPixel * 1e6;
+    f.passPixels = perPixel > 0 ? pass / perPixel : 0;
+    f.wholeShare = perPixel > 0 ? (f.wholeMs - base - pass) / perPixel / (double(w) * h) : 0;
+    state.counters["whole_ms"] = f.wholeMs;
+    state.counters["pass_ms"] = f.passMs;
+    state.counters["megapixel_ms"] = f.megapixelMs;
+    state.counters["pass_pixels"] = f.passPixels;
+    state.counters["whole_share"] = f.wholeShare;
+}
+
 struct BuildFigures {
     double coldMean = 0, coldMax = 0, warmMean = 0, warmMax = 0, firstTitleMs = 0,
            lookAheadMean = 0;
@@ -591,6 +686,12 @@ void printSummary() {
                 "%.3f\n",
                 n, size.first, size.second, a.oursMs, a.peerMs,
                 a.peerMs > 0 ? a.oursMs / a.peerMs : 0.0, a.redrawn, a.changedTiles);
+    std::printf("\n");
+    for (const auto& [name, f] : passes)
+        std::printf(
+            "damage pass %s: whole %.3f ms; in part %.3f ms, per pass %.4f ms, per megapixel %.3f "
+            "ms: a pass costs %.0f pixels, one pass over %.2f of the screen costs a whole redraw\n",
+            name.c_str(), f.wholeMs, f.baseMs, f.passMs, f.megapixelMs, f.passPixels, f.wholeShare);
     std::printf(
         "\npage build (1280x800, pages 1-28): cold mean %.2f ms (max %.2f), warm mean %.2f ms (max "
         "%.2f)\n",
@@ -639,6 +740,14 @@ int main(int argc, char** argv) {
                     .c_str(),
                 BM_Animated)
                 ->Args({size.first, size.second, n})
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    for (const auto& size : kSizes)
+        for (int n : {1, 27})
+            benchmark::RegisterBenchmark(("damage pass " + key(size[0], size[1], n)).c_str(),
+                                         BM_DamagePass)
+                ->Args({size[0], size[1], n})
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);

@@ -566,35 +566,44 @@ void GlRenderer::drawPlanned() {
     else if (plan_.redraw.isWhole())
         drawToScreen(list_);
     else
-        drawDamaged(plan_.redraw);
+        drawToScreen(list_, plan_.redraw.rects());
     damage_.drawn(plan_.changes);
     // What this frame's own pictures left of the budget goes to the pictures of the next screens.
     uploadAheadWithin(uploadBudget_);
 }
 
-void GlRenderer::drawDamaged(const DamageRegion& region) {
+void GlRenderer::drawToScreen(const DrawList& list, const std::vector<PixelRect>& rects) {
+    stats_ = FrameStats{};
+    ensureReady();
+    updateMapping();
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
     glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     glClearColor(clear_[0], clear_[1], clear_[2], 1);
     glEnable(GL_SCISSOR_TEST);
-    const auto& vertices = list_.vertices();
-    for (const PixelRect& rect : region.rects()) {
+    const auto& vertices = list.vertices();
+    // Each quad's pixels once; every rectangle takes only the quads that reach into it (the rest
+    // would be cut away by the scissor).
+    quadPixels_.clear();
+    for (std::size_t q = 0; q < list.quadCount(); ++q) {
+        const QuadVertex* corner = &vertices[q * 4];
+        PointBox box{corner[0].x, corner[0].y, corner[0].x, corner[0].y};
+        for (int i = 1; i < 4; ++i) {
+            box.minX = std::min(box.minX, corner[i].x);
+            box.minY = std::min(box.minY, corner[i].y);
+            box.maxX = std::max(box.maxX, corner[i].x);
+            box.maxY = std::max(box.maxY, corner[i].y);
+        }
+        quadPixels_.push_back(damage_.toPixels(box));
+    }
+    for (const PixelRect& rect : rects) {
         glScissor(rect.x, rect.y, rect.width, rect.height);
         glClear(GL_COLOR_BUFFER_BIT);
-        // Only the quads that reach into the rectangle: the rest would be cut away by the scissor.
         part_.clear();
-        for (const DrawCommand& c : list_.commands())
+        for (const DrawCommand& c : list.commands())
             for (std::uint32_t q = c.firstQuad; q < c.firstQuad + c.quadCount; ++q) {
-                const QuadVertex* corner = &vertices[static_cast<std::size_t>(q) * 4];
-                PointBox box{corner[0].x, corner[0].y, corner[0].x, corner[0].y};
-                for (int i = 1; i < 4; ++i) {
-                    box.minX = std::min(box.minX, corner[i].x);
-                    box.minY = std::min(box.minY, corner[i].y);
-                    box.maxX = std::max(box.maxX, corner[i].x);
-                    box.maxY = std::max(box.maxY, corner[i].y);
-                }
-                if (!damage_.toPixels(box).intersects(rect)) continue;
-                const QuadVertex(&quad)[4] = *reinterpret_cast<const QuadVertex(*)[4]>(corner);
+                if (!quadPixels_[q].intersects(rect)) continue;
+                const QuadVertex(&quad)[4] = *reinterpret_cast<const QuadVertex(*)[4]>(
+                    &vertices[static_cast<std::size_t>(q) * 4]);
                 part_.addQuad(c.texture, c.blend, quad);
             }
         drawList(part_);

@@ -78,6 +78,8 @@ class GlRenderer : public FrameRenderer {
     static void collect(const Node* root, DrawList& list);
     // The GL half: clears the screen and draws `list` (a frame of its own in the figures).
     void drawToScreen(const DrawList& list);
+    // The same, inside `rects` alone (screen pixels), scissored: the rest of the screen is kept.
+    void drawToScreen(const DrawList& list, const std::vector<PixelRect>& rects);
 
     // After the context was lost: forget every GL name (nothing to delete, the context is gone).
     void invalidateState() override;
@@ -128,7 +130,6 @@ class GlRenderer : public FrameRenderer {
     void bindTarget(unsigned framebuffer, const Rectangle& area);
     void beginScreen();
     void updateMapping();
-    void drawDamaged(const DamageRegion& region);
     void drawList(const DrawList& list);
     void drawScene(Scene* scene, Target& target);
     bool ensureTarget(Target& target);
@@ -161,7 +162,8 @@ class GlRenderer : public FrameRenderer {
     FramePlan plan_;
     Scene* planned_ = nullptr;
     const Transition* plannedTransition_ = nullptr;
-    DrawList part_;  // the quads that touch one damaged rectangle
+    DrawList part_;                      // the quads that touch one damaged rectangle
+    std::vector<PixelRect> quadPixels_;  // each quad's pixels, for a frame drawn in part
 };
 
 }  // namespace eng
