@@ -54,7 +54,7 @@ class DamageRegion {
         return (pixel >= 0 ? pixel : pixel - kCell + 1) / kCell * kCell;
     }
     // One more pass costs about as much as drawing this many pixels of a page: render_bench's
-    // damage pass figures put it at 3,000 to 12,000 on pages 1 and 27 (a busy machine moves it),
+    // damage pass figures put it at 3,000 to 16,000 on pages 1 and 27 (a busy machine moves it),
     // the low end at 1280x800. One cell: with two, page 1 at 1280x800 redrew 0.147 of the screen
     // against 0.139, in the same time.
     static constexpr long long kPassPixels = 1LL * kCell * kCell;

@@ -448,7 +448,8 @@ void GlRenderer::bindTarget(unsigned framebuffer, const Rectangle& area) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlRenderer::drawList(const DrawList& list) {
+void GlRenderer::drawList(const DrawList& list, const std::vector<std::uint8_t>* only,
+                          bool upload) {
     const auto& commands = list.commands();
     stats_.quads += list.quadCount();
     for (size_t i = 0; i < commands.size(); ++i)
@@ -468,8 +469,9 @@ void GlRenderer::drawList(const DrawList& list) {
     };
 
     glBindBuffer(GL_ARRAY_BUFFER, quadVertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)),
-                 vertices.data(), GL_STREAM_DRAW);
+    if (upload)
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)),
+                     vertices.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
     useProgram(sprite_);
     std::uint32_t base = ~0u;
@@ -481,6 +483,7 @@ void GlRenderer::drawList(const DrawList& list) {
     pointAt(0);
     GLuint bound = ~0u;
     for (size_t i = 0; i < commands.size(); ++i) {
+        if (only && !(*only)[i]) continue;
         const DrawCommand& c = commands[i];
         if (names_[i] != bound) glBindTexture(GL_TEXTURE_2D, bound = names_[i]);
         setBlend(c.blend, opaqueRun(c));
@@ -575,14 +578,11 @@ void GlRenderer::drawPlanned() {
 void GlRenderer::drawToScreen(const DrawList& list, const std::vector<PixelRect>& rects) {
     stats_ = FrameStats{};
     ensureReady();
-    updateMapping();
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
     glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     glClearColor(clear_[0], clear_[1], clear_[2], 1);
     glEnable(GL_SCISSOR_TEST);
     const auto& vertices = list.vertices();
-    // Each quad's pixels once; every rectangle takes only the quads that reach into it (the rest
-    // would be cut away by the scissor).
     quadPixels_.clear();
     for (std::size_t q = 0; q < list.quadCount(); ++q) {
         const QuadVertex* corner = &vertices[q * 4];
@@ -595,18 +595,20 @@ void GlRenderer::drawToScreen(const DrawList& list, const std::vector<PixelRect>
         }
         quadPixels_.push_back(damage_.toPixels(box));
     }
+    const auto& commands = list.commands();
     for (const PixelRect& rect : rects) {
         glScissor(rect.x, rect.y, rect.width, rect.height);
         glClear(GL_COLOR_BUFFER_BIT);
-        part_.clear();
-        for (const DrawCommand& c : list.commands())
-            for (std::uint32_t q = c.firstQuad; q < c.firstQuad + c.quadCount; ++q) {
-                if (!quadPixels_[q].intersects(rect)) continue;
-                const QuadVertex(&quad)[4] = *reinterpret_cast<const QuadVertex(*)[4]>(
-                    &vertices[static_cast<std::size_t>(q) * 4]);
-                part_.addQuad(c.texture, c.blend, quad);
-            }
-        drawList(part_);
+        // The runs of which a quad reaches into the rectangle, each drawn whole as in a whole
+        // frame: the software rasteriser blends an odd pixel one step off when a run is cut
+        // down to the quads that reach in (the page sweep saw it on pages 1 and 27).
+        reaching_.assign(commands.size(), 0);
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            for (std::uint32_t q = commands[i].firstQuad;
+                 q < commands[i].firstQuad + commands[i].quadCount && !reaching_[i]; ++q)
+                reaching_[i] = quadPixels_[q].intersects(rect);
+        // The vertices go up once, for the first rectangle.
+        drawList(list, &reaching_, &rect == rects.data());
         stats_.redrawnPixels += rect.area();
         ++stats_.damageRects;
     }

@@ -7,8 +7,8 @@
 // Director::setRenderer, and after the context was lost call the reload hooks in the order
 // FrameRenderer lists them. A frame can also be drawn in part: planFrame finds what changed since
 // the frame the screen's buffer holds (see DamageTracker), drawPlanned redraws only that,
-// scissored, with only the quads that touch it. Transitions, a new surface or size, and unknown
-// buffers are drawn whole.
+// scissored, with the runs of quads that reach into it. Transitions, a new surface or size, and
+// unknown buffers are drawn whole.
 #pragma once
 
 #include <cstdint>
@@ -130,7 +130,10 @@ class GlRenderer : public FrameRenderer {
     void bindTarget(unsigned framebuffer, const Rectangle& area);
     void beginScreen();
     void updateMapping();
-    void drawList(const DrawList& list);
+    // Draws the list's runs, or only those marked in `only`; `upload` false: its vertices are in
+    // the buffer already.
+    void drawList(const DrawList& list, const std::vector<std::uint8_t>* only = nullptr,
+                  bool upload = true);
     void drawScene(Scene* scene, Target& target);
     bool ensureTarget(Target& target);
     void drawTransition(const Transition& transition);
@@ -160,10 +163,10 @@ class GlRenderer : public FrameRenderer {
     std::size_t tickBytes_ = 0;  // uploaded since the frame began
     DamageTracker damage_;
     FramePlan plan_;
+    std::vector<PixelRect> quadPixels_;   // each quad's pixels, for a frame drawn in part
+    std::vector<std::uint8_t> reaching_;  // the runs drawn into one damaged rectangle
     Scene* planned_ = nullptr;
     const Transition* plannedTransition_ = nullptr;
-    DrawList part_;                      // the quads that touch one damaged rectangle
-    std::vector<PixelRect> quadPixels_;  // each quad's pixels, for a frame drawn in part
 };
 
 }  // namespace eng
