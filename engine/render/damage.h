@@ -45,10 +45,10 @@ struct PointBox {
 // (see there for how each was found).
 class DamageRegion {
   public:
-    // Cells lie on the framebuffer's 64-pixel lines, wherever the screen is in it: a software
-    // rasteriser (llvmpipe here) works in tiles of 64, and where a scissor cuts through a tile it
-    // may blend a pixel one step off a whole redraw (the page sweep saw it with 32-pixel cells).
-    // At 2560x1600 a cell is a 1/1000 of the screen; at 1280x800 a 1/250.
+    // Cells of 64 pixels on the framebuffer's lines, letterboxed or not (where a tiled rasteriser
+    // has its tiles): a cell is 1/250 of the screen at 1280x800 and 1/1000 at 2560x1600, fine
+    // enough that every animated page redraws less than twice the share of 32-pixel tiles that
+    // really change (render_bench), coarse enough that a frame has a few dozen to merge.
     static constexpr int kCell = 64;
     static int gridLine(int pixel) {
         return (pixel >= 0 ? pixel : pixel - kCell + 1) / kCell * kCell;
