@@ -12,7 +12,9 @@
 //   memory     peak resident memory of a `talvorinda-run --pages` run over every screen
 //   animated   the first 10 s of an animated page as a host that presents only changes runs it
 //              (talvorinda_frame, to glFinish), against SDL_Renderer redrawing every one of the
-//              same frames in full, with the share of the screen's pixels really redrawn
+//              same frames in full, the two taking turns in blocks of half a second; with the
+//              share of the screen's pixels really redrawn, and the share of 32-pixel tiles that
+//              hold a pixel changed since the frame before (read back: the least a redraw needs)
 // A summary table follows Google Benchmark's own output.
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -274,9 +277,12 @@ void BM_Peer(benchmark::State& state) {
 // The animated pages: ours through the library's own frame entry, the peer redrawing each frame.
 constexpr int kAnimatedPages[] = {1, 6, 7, 14, 27};
 constexpr int kAnimatedFrames = 600;  // the first 10 s on the fixed clock
+// Ours and the peer take turns on blocks this long, so load on a shared machine falls on both.
+constexpr int kAnimatedBlock = 30;
+constexpr int kTile = 32;  // pixels; the changed-tiles share counts squares this big
 
 struct AnimatedFigures {
-    double oursMs = 0, peerMs = 0, redrawn = 0;
+    double oursMs = 0, peerMs = 0, redrawn = 0, changedTiles = 0, changedPixels = 0;
 };
 std::map<std::pair<int, int>, std::map<int, AnimatedFigures>> animated;  // (w, h) → page → figures
 
@@ -286,6 +292,38 @@ double redrawnShare(Book& b, bool drew) {
     const eng::FrameStats& stats = b.screen->renderer()->lastFrameStats();
     double all = static_cast<double>(b.width) * b.height;
     return all > 0 ? std::min(1.0, static_cast<double>(stats.redrawnPixels) / all) : 0;
+}
+
+// How much of the picture really changed from one frame to the next: the least any redraw could
+// touch, counted in pixels and in whole tiles.
+struct Change {
+    double tiles = 0, pixels = 0;
+};
+Change changeBetween(const eng::Image& before, const eng::Image& after) {
+    if (before.width != after.width || before.height != after.height || after.width <= 0) return {};
+    const int columns = (after.width + kTile - 1) / kTile,
+              rows = (after.height + kTile - 1) / kTile;
+    std::vector<char> changed(static_cast<size_t>(columns) * rows, 0);
+    long long pixels = 0;
+    const auto* a = reinterpret_cast<const std::uint32_t*>(before.rgba.data());
+    const auto* c = reinterpret_cast<const std::uint32_t*>(after.rgba.data());
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x) {
+            size_t i = static_cast<size_t>(y) * after.width + x;
+            if (a[i] == c[i]) continue;
+            ++pixels;
+            changed[static_cast<size_t>(y / kTile) * columns + x / kTile] = 1;
+        }
+    double tiles = static_cast<double>(std::count(changed.begin(), changed.end(), 1));
+    return {tiles / static_cast<double>(changed.size()),
+            static_cast<double>(pixels) / (static_cast<double>(after.width) * after.height)};
+}
+
+// The page opened afresh and advanced `frames` frames with no context current, so nothing is drawn.
+void advanceUnseen(Book& b, int n, int frames) {
+    b.screen->release();
+    b.session->open(n);
+    for (int f = 0; f < frames; ++f) talvorinda_frame(1.0 / 60);
 }
 
 void BM_Animated(benchmark::State& state) {
@@ -303,31 +341,41 @@ void BM_Animated(benchmark::State& state) {
     const SDL_BlendMode additive = SDL_ComposeCustomBlendMode(
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
         SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
-    double ours = 0, theirs = 0, redrawn = 0;
+    double ours = 0, theirs = 0, redrawn = 0, tiles = 0, pixels = 0;
     long frames = 0;
-    for (auto _ : state) {
-        // Ours: the page shown and its first frame drawn, then every frame through the entry.
-        b.screen->release();
-        b.session->open(n);
+    // Ours: the page brought to the block's first frame unseen, that frame drawn whole (untimed),
+    // then the block's frames through the entry; each is read back (untimed) and compared with
+    // the one before.
+    auto oursBlock = [&](int first) {
+        advanceUnseen(b, n, first);
         b.screen->makeCurrent();
         talvorinda_set_presents_only_changes(1);
         talvorinda_draw();
         glFinish();
-        for (int f = 0; f < kAnimatedFrames; ++f) {
+        eng::GlRenderer& renderer = *b.screen->renderer();
+        eng::Image before = renderer.readPixels();
+        for (int f = 0; f < kAnimatedBlock; ++f) {
             auto t0 = Clock::now();
             bool drew = talvorinda_frame(1.0 / 60) != 0;
             glFinish();
             ours += seconds(t0, Clock::now());
             redrawn += redrawnShare(b, drew);
+            if (!drew) continue;
+            eng::Image after = renderer.readPixels();
+            Change change = changeBetween(before, after);
+            tiles += change.tiles;
+            pixels += change.pixels;
+            before = std::move(after);
         }
-        // The peer: the same frames again, each advanced by the book with no context current (so
-        // the library draws nothing) and then drawn whole by SDL_Renderer.
-        b.screen->release();
-        b.session->open(n);
-        eng::DrawList list;
-        std::vector<SDL_Vertex> vertices;
-        std::vector<int> indices;
-        for (int f = 0; f < kAnimatedFrames; ++f) {
+    };
+    // The peer: the same frames, each advanced by the book with no context current (so the library
+    // draws nothing) and then drawn whole by SDL_Renderer.
+    eng::DrawList list;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    auto peerBlock = [&](int first) {
+        advanceUnseen(b, n, first);
+        for (int f = 0; f < kAnimatedBlock; ++f) {
             SDL_GL_MakeCurrent(p.window, nullptr);
             auto t0 = Clock::now();
             talvorinda_frame(1.0 / 60);
@@ -361,17 +409,128 @@ void BM_Animated(benchmark::State& state) {
             theirs += seconds(t0, t1) + seconds(t2, Clock::now());
         }
         SDL_GL_MakeCurrent(p.window, nullptr);
+    };
+    for (auto _ : state) {
+        const double oursBefore = ours;
+        for (int first = 0, block = 0; first < kAnimatedFrames; first += kAnimatedBlock, ++block) {
+            // Who goes first alternates, so neither always follows the other's caches.
+            if (block % 2 == 0) {
+                oursBlock(first);
+                peerBlock(first);
+            } else {
+                peerBlock(first);
+                oursBlock(first);
+            }
+        }
         frames += kAnimatedFrames;
-        state.SetIterationTime(ours);
+        state.SetIterationTime(ours - oursBefore);
     }
     AnimatedFigures& a = animated[{w, h}][n];
     a.oursMs = ours / static_cast<double>(frames) * 1000;
     a.peerMs = theirs / static_cast<double>(frames) * 1000;
     a.redrawn = redrawn / static_cast<double>(frames);
+    a.changedTiles = tiles / static_cast<double>(frames);
+    a.changedPixels = pixels / static_cast<double>(frames);
     state.counters["ours_ms"] = a.oursMs;
     state.counters["peer_ms"] = a.peerMs;
     state.counters["redrawn"] = a.redrawn;
+    state.counters["changed_tiles"] = a.changedTiles;
+    state.counters["changed_pixels"] = a.changedPixels;
     b.screen->makeCurrent();
+}
+
+// What a frame drawn in part costs on this GL: a page's quads drawn into n scissored squares that
+// together cover a share of the screen, against the same quads drawn whole. A least-squares line
+// through every (n, pixels) gives the cost of one more pass and of one more pixel; their ratio is
+// what a pass must save to pay for itself (DamageRegion::kPassPixels), and the share one pass may
+// cover before the whole redraw is as cheap says where a region becomes the whole screen.
+struct PassFigures {
+    double wholeMs = 0, baseMs = 0, passMs = 0, megapixelMs = 0, passPixels = 0, wholeShare = 0;
+};
+std::map<std::string, PassFigures> passes;  // "WxH screen" → figures
+
+std::vector<eng::PixelRect> squares(int w, int h, int count, double share) {
+    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(count * double(w) / h))));
+    const int rows = (count + columns - 1) / columns;
+    const int side = static_cast<int>(std::sqrt(share * w * h / count));
+    std::vector<eng::PixelRect> rects;
+    for (int i = 0; i < count; ++i) {
+        const int cx = (i % columns) * w / columns + w / columns / 2;
+        const int cy = (i / columns) * h / rows + h / rows / 2;
+        rects.push_back(
+            eng::PixelRect{cx - side / 2, cy - side / 2, side, side}.clipped({0, 0, w, h}));
+    }
+    return rects;
+}
+
+void BM_DamagePass(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)),
+              n = static_cast<int>(state.range(2));
+    Book& b = book(w, h);
+    eng::DrawList list;
+    showScreen(b, n, list);
+    eng::GlRenderer& renderer = *b.screen->renderer();
+    struct Trial {
+        std::vector<eng::PixelRect> rects;  // empty: the whole frame
+        double pixels = 0;
+        std::vector<double> ms;
+    };
+    std::vector<Trial> trials(1);
+    for (int count : {1, 2, 4, 8, 16, 32})
+        for (double share : {0.02, 0.1, 0.3}) {
+            Trial t;
+            t.rects = squares(w, h, count, share);
+            for (const auto& r : t.rects) t.pixels += static_cast<double>(r.area());
+            trials.push_back(std::move(t));
+        }
+    for (auto _ : state) {
+        // Round after round over every trial, so load on the machine falls on all alike.
+        for (int round = 0; round < 15; ++round)
+            for (Trial& t : trials) {
+                auto t0 = Clock::now();
+                if (t.rects.empty())
+                    renderer.drawToScreen(list);
+                else
+                    renderer.drawToScreen(list, t.rects);
+                glFinish();
+                t.ms.push_back(seconds(t0, Clock::now()) * 1000);
+            }
+        state.SetIterationTime(1);
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    // ms = base + pass × n + perPixel × pixels, by least squares over the partial trials.
+    double sums[3][4] = {};
+    for (size_t i = 1; i < trials.size(); ++i) {
+        const double x[3] = {1, static_cast<double>(trials[i].rects.size()), trials[i].pixels};
+        const double y = median(trials[i].ms);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) sums[r][c] += x[r] * x[c];
+            sums[r][3] += x[r] * y;
+        }
+    }
+    for (int col = 0; col < 3; ++col)
+        for (int r = 0; r < 3; ++r) {
+            if (r == col) continue;
+            const double f = sums[r][col] / sums[col][col];
+            for (int c = 0; c < 4; ++c) sums[r][c] -= f * sums[col][c];
+        }
+    const double base = sums[0][3] / sums[0][0], pass = sums[1][3] / sums[1][1],
+                 perPixel = sums[2][3] / sums[2][2];
+    PassFigures& f = passes[key(w, h, n)];
+    f.wholeMs = median(trials[0].ms);
+    f.baseMs = base;
+    f.passMs = pass;
+    f.megapixelMs = perPixel * 1e6;
+    f.passPixels = perPixel > 0 ? pass / perPixel : 0;
+    f.wholeShare = perPixel > 0 ? (f.wholeMs - base - pass) / perPixel / (double(w) * h) : 0;
+    state.counters["whole_ms"] = f.wholeMs;
+    state.counters["pass_ms"] = f.passMs;
+    state.counters["megapixel_ms"] = f.megapixelMs;
+    state.counters["pass_pixels"] = f.passPixels;
+    state.counters["whole_share"] = f.wholeShare;
 }
 
 struct BuildFigures {
@@ -522,9 +681,17 @@ void printSummary() {
     std::printf("\n");
     for (const auto& [size, pages] : animated)
         for (const auto& [n, a] : pages)
-            std::printf("animated page %d %dx%d: ours %.3f peer %.3f ratio %.2f redrawn %.3f\n", n,
-                        size.first, size.second, a.oursMs, a.peerMs,
-                        a.peerMs > 0 ? a.oursMs / a.peerMs : 0.0, a.redrawn);
+            std::printf(
+                "animated page %d %dx%d: ours %.3f peer %.3f ratio %.2f redrawn %.3f changed-tiles "
+                "%.3f\n",
+                n, size.first, size.second, a.oursMs, a.peerMs,
+                a.peerMs > 0 ? a.oursMs / a.peerMs : 0.0, a.redrawn, a.changedTiles);
+    std::printf("\n");
+    for (const auto& [name, f] : passes)
+        std::printf(
+            "damage pass %s: whole %.3f ms; in part %.3f ms, per pass %.4f ms, per megapixel %.3f "
+            "ms: a pass costs %.0f pixels, one pass over %.2f of the screen costs a whole redraw\n",
+            name.c_str(), f.wholeMs, f.baseMs, f.passMs, f.megapixelMs, f.passPixels, f.wholeShare);
     std::printf(
         "\npage build (1280x800, pages 1-28): cold mean %.2f ms (max %.2f), warm mean %.2f ms (max "
         "%.2f)\n",
@@ -573,6 +740,14 @@ int main(int argc, char** argv) {
                     .c_str(),
                 BM_Animated)
                 ->Args({size.first, size.second, n})
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    for (const auto& size : kSizes)
+        for (int n : {1, 27})
+            benchmark::RegisterBenchmark(("damage pass " + key(size[0], size[1], n)).c_str(),
+                                         BM_DamagePass)
+                ->Args({size[0], size[1], n})
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);

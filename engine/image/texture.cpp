@@ -1,5 +1,7 @@
 #include "engine/image/texture.h"
 
+#include <algorithm>
+
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
@@ -42,6 +44,44 @@ bool Texture::fitsGpu() const {
            size_.height <= static_cast<float>(sideLimitNow);
 }
 
+std::shared_ptr<const Coverage> Coverage::of(const Image& image) {
+    if (image.channels != 4 || image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4)
+        return nullptr;
+    auto coverage = std::make_shared<Coverage>();
+    const int w = image.width, h = image.height;
+    coverage->columns = std::min(kMost, w);
+    coverage->rows = std::min(kMost, h);
+    const int columns = coverage->columns, rows = coverage->rows;
+    // Each texel's block, and the blocks of the two texels on either side: filtering reaches one,
+    // and a block's edge may fall inside a texel.
+    std::vector<std::uint32_t> reach(static_cast<std::size_t>(w));
+    auto column = [&](int x) { return std::clamp(x, 0, w - 1) * columns / w; };
+    for (int x = 0; x < w; ++x)
+        reach[static_cast<std::size_t>(x)] = (1u << column(x - 2)) | (1u << column(x - 1)) |
+                                             (1u << column(x)) | (1u << column(x + 1)) |
+                                             (1u << column(x + 2));
+    std::vector<std::uint32_t> rowReach(static_cast<std::size_t>(rows), 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* texel = &image.rgba[static_cast<std::size_t>(y) * w * 4 + 3];
+        std::uint32_t marks = 0;
+        for (int x = 0; x < w; ++x, texel += 4)
+            if (*texel) marks |= reach[static_cast<std::size_t>(x)];
+        if (!marks) continue;
+        for (int near = std::max(0, y - 2); near <= std::min(h - 1, y + 2); ++near)
+            rowReach[static_cast<std::size_t>(near * rows / h)] |= marks;
+    }
+    const std::uint32_t all = columns == 32 ? ~0u : (1u << columns) - 1;
+    if (std::all_of(rowReach.begin(), rowReach.end(), [&](std::uint32_t r) { return r == all; }))
+        return nullptr;
+    coverage->marked.resize(static_cast<std::size_t>(columns) * rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            coverage->marked[static_cast<std::size_t>(r) * columns + c] =
+                (rowReach[static_cast<std::size_t>(r)] >> c) & 1u;
+    return coverage;
+}
+
 Texture* Texture::fromAsset(const std::string& assetPath, bool quiet) {
     auto* t = new Texture();
     t->path_ = assetPath;
@@ -79,6 +119,8 @@ Texture* Texture::fromImage(Image image) {
 void Texture::becomePlaceholder() {
     placeholder_ = true;
     image_ = checkeredPlaceholder();
+    coverage_ = nullptr;
+    coverageKnown_ = true;
     if (size_.width == 0 || size_.height == 0)
         size_ = Size(static_cast<float>(image_.width), static_cast<float>(image_.height));
     decoded_ = true;
@@ -128,10 +170,15 @@ void Texture::accept(Decoded decoded) {
     }
     image_ = std::move(decoded.image);
     decoded_ = true;
+    // The same file gives the same pixels when it is decoded again after a drop.
+    if (!coverageKnown_) coverage_ = Coverage::of(image_);
+    coverageKnown_ = true;
 }
 
 void Texture::setImage(Image image) {
     image_ = std::move(image);
+    coverage_ = Coverage::of(image_);
+    coverageKnown_ = true;
     size_ = Size(static_cast<float>(image_.width), static_cast<float>(image_.height));
     decoded_ = true;
     ++version_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/geometry.h"
 #include "engine/core/ref.h"
@@ -15,6 +16,17 @@
 #include "engine/image/image.h"
 
 namespace eng {
+
+// Which parts of a picture can show anything, for telling what a drawn quad may change: the
+// picture cut into at most kMost × kMost blocks, a block marked when a texel in it or up to two
+// away (linear filtering reaches one) is not fully transparent.
+struct Coverage {
+    static constexpr int kMost = 32;
+    int columns = 0, rows = 0;
+    std::vector<std::uint8_t> marked;  // rows × columns, the picture's top row first
+    // Null when every block is marked (an opaque picture): the whole quad counts.
+    static std::shared_ptr<const Coverage> of(const Image& image);
+};
 
 // The renderer's data for one texture (a GL texture name); destroyed with the texture.
 struct GpuTexture {
@@ -56,6 +68,9 @@ class Texture : public Ref {
     void setImage(Image image);
     // Frees the CPU copy of an asset picture once the GPU has it; it is decoded again if needed.
     void dropImage();
+    // Where the picture shows anything, known once its pixels have been in memory (null: unknown
+    // or everywhere). Kept when the CPU copy is dropped.
+    const std::shared_ptr<const Coverage>& coverage() const { return coverage_; }
     // Bumped whenever the pixels change, so the renderer knows to upload again.
     unsigned version() const { return version_; }
     // Bytes held on the GPU and in memory.
@@ -76,6 +91,8 @@ class Texture : public Ref {
     std::string file_;
     Size size_;
     Image image_;
+    std::shared_ptr<const Coverage> coverage_;
+    bool coverageKnown_ = false;
     bool decoded_ = false;
     bool placeholder_ = false;
     unsigned version_ = 1;

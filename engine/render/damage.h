@@ -1,15 +1,19 @@
 // Which pixels of the screen a frame must draw again. The tracker compares what each node drew this
 // frame (its quads, pictures, tint and place in the drawing order) with what it drew the frame
-// before, and turns every changed node's old and new boxes into a few screen rectangles. A buffer
+// before, quad by quad, and marks where every changed quad was and is now on a coarse grid, which
+// becomes a few screen rectangles. A buffer
 // that is older than the last frame (a swap chain's buffer age) also gets the damage of the frames
 // it missed, from a short history.
 // It does not touch GL or EGL: the renderer scissors by the region, the host view finds the age.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/image/texture.h"
 #include "engine/scene/draw_list.h"
 
 namespace eng {
@@ -33,33 +37,67 @@ struct PointBox {
     bool operator==(const PointBox&) const = default;
 };
 
-// A few rectangles inside the screen. Rectangles that touch are merged; past kMaxRects the two
-// whose union grows least are merged; once they cover more than kWholeShare of the screen the
-// region is the whole screen (one unscissored redraw is cheaper than several nearly full ones).
+// What must be drawn again, gathered on a grid of kCell-pixel cells over the screen and handed out
+// as a few rectangles: each rectangle is one scissored pass over the quads that reach into it, so
+// cells are merged into fewer, larger rectangles wherever the pixels that adds cost less than a
+// pass. When the passes would cost more than one unscissored redraw, the region is the whole
+// screen. The constants come from render_bench's "damage pass" figures on this project's pages
+// (see there for how each was found).
 class DamageRegion {
   public:
-    static constexpr std::size_t kMaxRects = 4;
-    static constexpr double kWholeShare = 0.6;
+    // Cells of 64 pixels on the framebuffer's lines, letterboxed or not (where a tiled rasteriser
+    // has its tiles): a cell is 1/250 of the screen at 1280x800 and 1/1000 at 2560x1600, fine
+    // enough that every animated page redraws less than twice the share of 32-pixel tiles that
+    // really change (render_bench), coarse enough that a frame has a few dozen to merge.
+    static constexpr int kCell = 64;
+    static int gridLine(int pixel) {
+        return (pixel >= 0 ? pixel : pixel - kCell + 1) / kCell * kCell;
+    }
+    // One more pass costs about as much as drawing this many pixels of a page: render_bench's
+    // damage pass figures put it at 3,000 to 16,000 on pages 1 and 27 (a busy machine moves it),
+    // the low end at 1280x800. One cell: with two, page 1 at 1280x800 redrew 0.147 of the screen
+    // against 0.139, in the same time.
+    static constexpr long long kPassPixels = 1LL * kCell * kCell;
+    // The same figures stay on a straight line up to 32 passes; past that even the cheapest merge
+    // is taken, which also bounds the work of merging.
+    static constexpr std::size_t kMaxRects = 32;
+    // Passes whose pixels, with kPassPixels for each one after the first, exceed this share of the
+    // screen cost more than one whole redraw: one pass over 0.73 to 1.07 of the screen costs as
+    // much as the whole (the whole frame clears and fills faster), so 0.8.
+    static constexpr double kWholeShare = 0.8;
 
     DamageRegion() = default;
-    explicit DamageRegion(PixelRect bounds) : bounds_(bounds) {}
+    explicit DamageRegion(PixelRect bounds);
     static DamageRegion whole(PixelRect bounds);
 
     const PixelRect& bounds() const { return bounds_; }
+    // Every cell the rectangle reaches is drawn again.
     void add(PixelRect rect);
     void add(const DamageRegion& other);
     void setWhole();
-    bool isWhole() const { return whole_; }
-    bool empty() const { return !whole_ && rects_.empty(); }
-    // The rectangles to draw; the whole screen is one.
+    bool isWhole() const;
+    bool empty() const { return !whole_ && !marked_; }
+    // The rectangles to draw, inside the screen and apart from one another; the whole screen is
+    // one.
     std::vector<PixelRect> rects() const;
     long long area() const;
 
   private:
-    void mergeTouching();
+    // Cells as [x0, x1) × [y0, y1), in cell units.
+    struct Cells {
+        int x0, y0, x1, y1;
+    };
+    void settle() const;
     PixelRect bounds_;
-    std::vector<PixelRect> rects_;
+    int originX_ = 0, originY_ = 0;  // the first cell's lower left corner
+    int columns_ = 0, rows_ = 0;
+    std::vector<std::uint8_t> cells_;  // rows_ × columns_, made by the first add
+    bool marked_ = false;
     bool whole_ = false;
+    // What rects() hands out, worked out from the cells when first asked for after a change.
+    mutable bool settled_ = true;
+    mutable bool settledWhole_ = false;
+    mutable std::vector<PixelRect> rects_;
 };
 
 class DamageTracker {
@@ -86,17 +124,32 @@ class DamageTracker {
     PixelRect toPixels(const PointBox& points) const;
 
   private:
+    // One quad as it was drawn: its corners in points, where they are in the picture, which parts
+    // of the picture show anything, and what decides its pixels.
+    struct SeenQuad {
+        float x[4], y[4], u[4], v[4];
+        std::shared_ptr<const Coverage> coverage;
+        bool blank;  // tinted fully transparent: it draws nothing
+        unsigned long long hash;
+    };
     struct Seen {
-        PointBox box;
-        unsigned long long hash = 0;
+        std::vector<SeenQuad> quads;
+        unsigned long long hash = 0;  // of all its quads
         std::uint32_t order = 0;
         long long frame = 0;  // the comparison that last saw it
     };
+    // Marks the cells the quad covers where its picture shows anything.
+    void addQuad(DamageRegion& region, const SeenQuad& quad) const;
+    // Marks the cells a quad of these corners (screen pixels) covers: its two triangles, row of
+    // cells by row of cells, with a pixel to spare for rounding and filtering.
+    void addCorners(DamageRegion& region, const float (&px)[4], const float (&py)[4]) const;
+    void addQuads(DamageRegion& region, const std::vector<SeenQuad>& quads) const;
     PixelRect screen_;
     float scaleX_ = 1, scaleY_ = 1;
     bool forgotten_ = true;
     long long comparisons_ = 0;
     std::unordered_map<unsigned long long, Seen> seen_;
+    std::vector<SeenQuad> quads_;       // this frame's quads of one node, before they are kept
     std::deque<DamageRegion> history_;  // the latest drawn frame's changes first
     long long framesDrawn_ = 0;
 };

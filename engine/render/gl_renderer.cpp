@@ -494,7 +494,8 @@ void GlRenderer::bindTarget(unsigned framebuffer, const Rectangle& area) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlRenderer::drawList(const DrawList& list) {
+void GlRenderer::drawList(const DrawList& list, const std::vector<std::uint8_t>* only,
+                          bool upload) {
     const auto& commands = list.commands();
     stats_.quads += list.quadCount();
     for (size_t i = 0; i < commands.size(); ++i)
@@ -519,8 +520,9 @@ void GlRenderer::drawList(const DrawList& list) {
     };
 
     glBindBuffer(GL_ARRAY_BUFFER, quadVertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)),
-                 vertices.data(), GL_STREAM_DRAW);
+    if (upload)
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)),
+                     vertices.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
     useProgram(sprite_);
     std::uint32_t base = ~0u;
@@ -532,6 +534,7 @@ void GlRenderer::drawList(const DrawList& list) {
     pointAt(0);
     GLuint bound = ~0u;
     for (size_t i = 0; i < commands.size(); ++i) {
+        if (only && !(*only)[i]) continue;
         const DrawCommand& c = commands[i];
         if (names_[i] != bound) glBindTexture(GL_TEXTURE_2D, bound = names_[i]);
         setBlend(c.blend, opaqueRun(c));
@@ -618,7 +621,7 @@ void GlRenderer::drawPlanned() {
         beginScreen();
         drawList(list_);
     } else {
-        drawDamaged(plan_.redraw);
+        drawDamaged(list_, plan_.redraw.rects());
     }
     damage_.drawn(plan_.changes);
     // What this frame's own pictures left of the budget goes to the pictures of the next screens.
@@ -626,32 +629,44 @@ void GlRenderer::drawPlanned() {
     if (!plannedTransition_ && tickBytes_ == 0) prepareAhead();
 }
 
-void GlRenderer::drawDamaged(const DamageRegion& region) {
+void GlRenderer::drawToScreen(const DrawList& list, const std::vector<PixelRect>& rects) {
+    stats_ = FrameStats{};
+    ensureReady();
+    drawDamaged(list, rects);
+}
+
+void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>& rects) {
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
     glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     glClearColor(clear_[0], clear_[1], clear_[2], 1);
     glEnable(GL_SCISSOR_TEST);
-    const auto& vertices = list_.vertices();
-    for (const PixelRect& rect : region.rects()) {
+    const auto& vertices = list.vertices();
+    quadPixels_.clear();
+    for (std::size_t q = 0; q < list.quadCount(); ++q) {
+        const QuadVertex* corner = &vertices[q * 4];
+        PointBox box{corner[0].x, corner[0].y, corner[0].x, corner[0].y};
+        for (int i = 1; i < 4; ++i) {
+            box.minX = std::min(box.minX, corner[i].x);
+            box.minY = std::min(box.minY, corner[i].y);
+            box.maxX = std::max(box.maxX, corner[i].x);
+            box.maxY = std::max(box.maxY, corner[i].y);
+        }
+        quadPixels_.push_back(damage_.toPixels(box));
+    }
+    const auto& commands = list.commands();
+    for (const PixelRect& rect : rects) {
         glScissor(rect.x, rect.y, rect.width, rect.height);
         glClear(GL_COLOR_BUFFER_BIT);
-        // Only the quads that reach into the rectangle: the rest would be cut away by the scissor.
-        part_.clear();
-        for (const DrawCommand& c : list_.commands())
-            for (std::uint32_t q = c.firstQuad; q < c.firstQuad + c.quadCount; ++q) {
-                const QuadVertex* corner = &vertices[static_cast<std::size_t>(q) * 4];
-                PointBox box{corner[0].x, corner[0].y, corner[0].x, corner[0].y};
-                for (int i = 1; i < 4; ++i) {
-                    box.minX = std::min(box.minX, corner[i].x);
-                    box.minY = std::min(box.minY, corner[i].y);
-                    box.maxX = std::max(box.maxX, corner[i].x);
-                    box.maxY = std::max(box.maxY, corner[i].y);
-                }
-                if (!damage_.toPixels(box).intersects(rect)) continue;
-                const QuadVertex(&quad)[4] = *reinterpret_cast<const QuadVertex(*)[4]>(corner);
-                part_.addQuad(c.texture, c.blend, quad);
-            }
-        drawList(part_);
+        // The runs of which a quad reaches into the rectangle, each drawn whole as in a whole
+        // frame: the software rasteriser blends an odd pixel one step off when a run is cut
+        // down to the quads that reach in (the page sweep saw it on pages 1 and 27).
+        reaching_.assign(commands.size(), 0);
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            for (std::uint32_t q = commands[i].firstQuad;
+                 q < commands[i].firstQuad + commands[i].quadCount && !reaching_[i]; ++q)
+                reaching_[i] = quadPixels_[q].intersects(rect);
+        // The vertices go up once, for the first rectangle.
+        drawList(list, &reaching_, &rect == rects.data());
         stats_.redrawnPixels += rect.area();
         ++stats_.damageRects;
     }

@@ -7,10 +7,10 @@
 // Director::setRenderer, and after the context was lost call the reload hooks in the order
 // FrameRenderer lists them. A frame can also be drawn in part: planFrame finds what changed since
 // the frame the screen's buffer holds (see DamageTracker), drawPlanned redraws only that,
-// scissored, with only the quads that touch it. Transitions, a new surface or size, and unknown
-// buffers are drawn whole. Each frame starts by setting the GL state it relies on, so a host may
-// draw its own things between frames; a tick with nothing to upload makes the page turn's targets
-// and shaders, and the pictures uploaded ahead, ready before they are first needed.
+// scissored, with the runs of quads that reach into it. Transitions, a new surface or size, and
+// unknown buffers are drawn whole. Each frame starts by setting the GL state it relies on, so a
+// host may draw its own things between frames; a tick with nothing to upload makes the page turn's
+// targets and shaders, and the pictures uploaded ahead, ready before they are first needed.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +83,8 @@ class GlRenderer : public FrameRenderer {
     static void collect(const Node* root, DrawList& list);
     // The GL half: clears the screen and draws `list` (a frame of its own in the figures).
     void drawToScreen(const DrawList& list);
+    // The same, inside `rects` alone (screen pixels), scissored: the rest of the screen is kept.
+    void drawToScreen(const DrawList& list, const std::vector<PixelRect>& rects);
 
     // After the context was lost: forget every GL name (nothing to delete, the context is gone).
     void invalidateState() override;
@@ -147,8 +149,12 @@ class GlRenderer : public FrameRenderer {
     void bindTarget(unsigned framebuffer, const Rectangle& area);
     void beginScreen();
     void updateMapping();
-    void drawDamaged(const DamageRegion& region);
-    void drawList(const DrawList& list);
+    // `list` inside `rects` alone, scissored, within the frame's figures as they stand.
+    void drawDamaged(const DrawList& list, const std::vector<PixelRect>& rects);
+    // Draws the list's runs, or only those marked in `only`; `upload` false: its vertices are in
+    // the buffer already.
+    void drawList(const DrawList& list, const std::vector<std::uint8_t>* only = nullptr,
+                  bool upload = true);
     void drawScene(Scene* scene, Target& target);
     bool ensureTarget(Target& target);
     bool targetsSized() const;
@@ -182,9 +188,10 @@ class GlRenderer : public FrameRenderer {
     std::size_t tickBytes_ = 0;  // uploaded since the frame began
     DamageTracker damage_;
     FramePlan plan_;
+    std::vector<PixelRect> quadPixels_;   // each quad's pixels, for a frame drawn in part
+    std::vector<std::uint8_t> reaching_;  // the runs drawn into one damaged rectangle
     Scene* planned_ = nullptr;
     const Transition* plannedTransition_ = nullptr;
-    DrawList part_;  // the quads that touch one damaged rectangle
 };
 
 }  // namespace eng

@@ -2,8 +2,11 @@
 // leaves no ghost, and how damaged rectangles are merged.
 #include "engine/render/damage.h"
 
+#include <cmath>
+
 #include "engine/action/interval_actions.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/particle_system.h"
 #include "pixel_fixture.h"
 
 namespace pixels {
@@ -53,8 +56,13 @@ TEST_F(PixelTest, ActionsThatChangeNothingMakeNoFrame) {
     }
 }
 
+// A window of a few dozen cells, so that a change is drawn in part.
 class PartialFrames : public PixelTest {
   protected:
+    PartialFrames() {
+        width_ = 480;
+        height_ = 320;
+    }
     // Draws what changed since the last frame into the surface (which holds that frame), reads it,
     // then draws the whole frame over it and reads that: the two must be the same.
     void expectPartialEqualsWhole(eng::Scene* s, const char* what) {
@@ -110,39 +118,212 @@ TEST_F(PartialFrames, WhateverGoesLeavesNoGhost) {
     }
 }
 
-TEST(DamageRegion, MergesTouchingRectanglesAndBecomesWholePastAShare) {
-    const eng::PixelRect screen{0, 0, 100, 100};
+// A picture that is clear but for a small opaque square, magnified so that filtering spreads the
+// square over several pixels, is moved by fractions of a pixel towards a cell's edge: what the
+// square left behind and where it now shows, with the filtered fringe, is drawn again.
+TEST_F(PartialFrames, AClearPictureWithAnOpaqueDotLeavesNoFringe) {
+    eng::Image dot;
+    dot.width = dot.height = 40;
+    dot.rgba.assign(40 * 40 * 4, 0);
+    for (int y = 20; y < 24; ++y)
+        for (int x = 20; x < 24; ++x)
+            std::fill_n(&dot.rgba[(static_cast<std::size_t>(y) * 40 + x) * 4], 4, 255);
+    ASSERT_TRUE(eng::writePng((assets_ / "dot.png").string(), dot));
+    eng::Scene* s = scene();
+    eng::Sprite* sprite = eng::Sprite::create("dot.png");
+    sprite->setAnchorPoint({0, 0});
+    sprite->setScale(4);
+    // The square's right edge just short of x = 2 cells, where the next column of cells starts.
+    const float left = 2 * eng::DamageRegion::kCell - 1 - 24 * 4;
+    sprite->setPosition(left, 40);
+    s->addChild(sprite);
+    draw(s);
+    for (int f = 1; f <= 12; ++f) {
+        sprite->setPosition(left + 0.35f * static_cast<float>(f),
+                            40 + 0.2f * static_cast<float>(f));
+        expectPartialEqualsWhole(s, ("the dot moved " + std::to_string(f) + " times").c_str());
+    }
+}
+
+// Emitters draw a quad for each particle, all moving at once, some dying and some being born each
+// frame: every frame drawn in part is the whole frame.
+TEST_F(PartialFrames, EmittersLeaveNoParticleBehind) {
+    eng::Image puff;
+    puff.width = puff.height = 32;
+    puff.rgba.assign(32 * 32 * 4, 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            // A soft disc: clear corners, a faint rim, an opaque middle.
+            const float d =
+                std::hypot(static_cast<float>(x) - 15.5f, static_cast<float>(y) - 15.5f);
+            const auto a = static_cast<std::uint8_t>(std::clamp(255 - (d - 8) * 32, 0.0f, 255.0f));
+            std::fill_n(&puff.rgba[(static_cast<std::size_t>(y) * 32 + x) * 4], 4, a);
+        }
+    ASSERT_TRUE(eng::writePng((assets_ / "puff.png").string(), puff));
+    for (auto preset :
+         {eng::ParticleSystem::Preset::Fireworks, eng::ParticleSystem::Preset::Smoke}) {
+        eng::Scene* s = scene();
+        eng::Sprite* under = eng::Sprite::create(picture("blue.png", 8, 8, kBlue));
+        under->setScale(30);
+        under->setPosition(240, 160);
+        s->addChild(under);
+        eng::ParticleSystem* emitter = eng::ParticleSystem::create(preset);
+        emitter->setTexture(eng::TextureCache::instance().get("puff.png"));
+        emitter->setPosition(240, 40);
+        emitter->setScale(preset == eng::ParticleSystem::Preset::Fireworks ? 0.25f : 0.6f);
+        // Short lives, so that particles die within the test.
+        emitter->setDuration(1.5);
+        s->addChild(emitter);
+        draw(s);
+        const char* name = preset == eng::ParticleSystem::Preset::Fireworks ? "fireworks" : "smoke";
+        for (int f = 1; f <= 150; ++f) {
+            emitter->update(1.0f / 60);
+            if (emitter->particleCount() == 0) continue;
+            if (f % 3) {
+                renderer_->renderFrame(s, nullptr);
+                continue;
+            }
+            expectPartialEqualsWhole(s,
+                                     (std::string(name) + ", frame " + std::to_string(f)).c_str());
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// What one frame's quads, one node's each, look like to the tracker.
+struct TrackedQuad {
+    unsigned long long node;
+    float x, y, size;
+    eng::Texture* texture = nullptr;
+};
+
+eng::DrawList listOf(const std::vector<TrackedQuad>& quads) {
+    eng::DrawList list;
+    list.setRecordsSpans(true);
+    for (std::size_t i = 0; i < quads.size();) {
+        std::size_t first = list.quadCount();
+        const unsigned long long node = quads[i].node;
+        for (; i < quads.size() && quads[i].node == node; ++i) {
+            const TrackedQuad& q = quads[i];
+            const eng::QuadVertex corners[4] = {{q.x, q.y, 0, 1},
+                                                {q.x + q.size, q.y, 1, 1},
+                                                {q.x, q.y + q.size, 0, 0},
+                                                {q.x + q.size, q.y + q.size, 1, 0}};
+            list.addQuad(q.texture, eng::BlendMode::Premultiplied, corners);
+        }
+        list.addSpan(node, first);
+    }
+    return list;
+}
+
+bool covers(const eng::DamageRegion& region, eng::PixelRect box) {
+    box = box.clipped(region.bounds());
+    long long inside = 0;
+    for (const auto& r : region.rects()) inside += box.clipped(r).area();
+    return inside == box.area();
+}
+
+// A node that draws many quads (an emitter) is damaged where its quads were and are, quad by
+// quad, not over the box around them all; and only a picture's visible part counts.
+TEST(DamageTracker, DamagesEachQuadWhereItsPictureShows) {
+    const eng::PixelRect screen{0, 0, 1280, 800};
+    const long long cell =
+        static_cast<long long>(eng::DamageRegion::kCell) * eng::DamageRegion::kCell;
+    eng::DamageTracker tracker;
+    tracker.setMapping(screen, 1, 1);
+    // Node 1: two small quads at opposite corners of the screen; node 2 stands still between.
+    std::vector<TrackedQuad> frame = {{1, 20, 20, 10}, {1, 1200, 700, 10}, {2, 600, 400, 10}};
+    EXPECT_TRUE(tracker.compare(listOf(frame)).isWhole()) << "the first frame";
+    EXPECT_TRUE(tracker.compare(listOf(frame)).empty()) << "nothing changed";
+
+    frame[0].x += 1;
+    frame[1].x += 1;
+    eng::DamageRegion both = tracker.compare(listOf(frame));
+    EXPECT_TRUE(covers(both, {19, 19, 13, 12}) && covers(both, {1199, 699, 13, 12}));
+    EXPECT_LE(both.area(), 2 * 4 * cell) << "both quads moved";
+    EXPECT_FALSE(covers(both, {600, 400, 10, 10})) << "the box between them is not redrawn";
+
+    frame[1].y -= 300;
+    eng::DamageRegion one = tracker.compare(listOf(frame));
+    EXPECT_TRUE(covers(one, {1199, 699, 13, 12}) && covers(one, {1199, 399, 13, 12}));
+    EXPECT_FALSE(covers(one, {19, 19, 13, 12})) << "the quad that stayed is not redrawn";
+
+    // The node's last quad goes: its place is drawn again, the quad before it stays.
+    frame.erase(frame.begin() + 1);
+    eng::DamageRegion gone = tracker.compare(listOf(frame));
+    EXPECT_TRUE(covers(gone, {1199, 399, 13, 12})) << "the quad that went leaves its place";
+    EXPECT_FALSE(covers(gone, {19, 19, 13, 12})) << "the quad before it did not change";
+
+    // A picture clear but for its upper left eighth, drawn 512 points wide, moved by a point.
+    eng::Image corner;
+    corner.width = corner.height = 256;
+    corner.rgba.assign(256 * 256 * 4, 0);
+    for (int y = 0; y < 32; ++y)
+        std::fill_n(&corner.rgba[static_cast<std::size_t>(y) * 256 * 4], 32 * 4, 255);
+    eng::RefPtr<eng::Texture> picture(eng::Texture::fromImage(corner));
+    picture->release();  // the handle holds the only reference
+    std::vector<TrackedQuad> big = {{3, 100, 100, 512, picture.get()}};
+    tracker.compare(listOf(big));
+    big[0].x += 1;
+    eng::DamageRegion shown = tracker.compare(listOf(big));
+    // The opaque corner is the quad's upper left 64 × 64 points.
+    EXPECT_TRUE(covers(shown, {99, 100 + 512 - 65, 67, 66}));
+    EXPECT_LE(shown.area(), 9 * cell) << "only where the picture shows";
+}
+
+TEST(DamageRegion, GathersCellsIntoRectanglesThatPayForTheirPass) {
+    const eng::PixelRect screen{0, 0, 1280, 800};
+    const int c = eng::DamageRegion::kCell;
+    const int top = (800 - 1) / c * c;  // the last row of cells, cut by the screen's edge
+    std::vector<eng::PixelRect> scattered;
+    for (int y = 0; y < 800; y += 4 * c)
+        for (int x = 0; x < 1280; x += 4 * c) scattered.push_back({x + 3, y + 3, 4, 4});
     struct Case {
         const char* name;
         std::vector<eng::PixelRect> added;
-        std::size_t rects;
+        std::vector<eng::PixelRect> rects;  // expected, when given
         bool whole;
     };
     const Case cases[] = {
-        {"apart", {{0, 0, 10, 10}, {50, 50, 10, 10}}, 2, false},
-        {"overlapping", {{0, 0, 10, 10}, {5, 5, 10, 10}}, 1, false},
-        {"sharing an edge", {{0, 0, 10, 10}, {10, 0, 10, 10}}, 1, false},
-        {"more than four",
-         {{0, 0, 5, 5}, {20, 0, 5, 5}, {40, 0, 5, 5}, {60, 0, 5, 5}, {80, 0, 5, 5}},
-         4,
+        {"inside one cell", {{10, 10, 20, 20}}, {{0, 0, c, c}}, false},
+        {"across four cells", {{c - 5, c - 5, 10, 10}}, {{0, 0, 2 * c, 2 * c}}, false},
+        {"in neighbouring cells", {{0, 0, 10, 10}, {c, 0, 10, 10}}, {{0, 0, 2 * c, c}}, false},
+        {"at opposite corners",
+         {{0, 0, 10, 10}, {1270, 790, 10, 10}},
+         {{0, 0, c, c}, {1280 - c, top, c, 800 - top}},
          false},
-        {"past the share", {{0, 0, 100, 50}, {0, 60, 100, 20}}, 1, true},
-        {"outside the screen", {{200, 200, 10, 10}}, 0, false},
+        {"scattered over the screen", scattered, {}, false},
+        {"past the share", {{0, 0, 1280, 500}, {0, 600, 1280, 150}}, {}, true},
+        {"outside the screen", {{2000, 2000, 10, 10}}, {}, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& k : cases) {
         eng::DamageRegion region(screen);
-        for (const auto& r : c.added) region.add(r);
-        EXPECT_EQ(region.rects().size(), c.rects) << c.name;
-        EXPECT_EQ(region.isWhole(), c.whole) << c.name;
-        // Whatever was added is inside the region.
-        for (const auto& r : c.added) {
-            eng::PixelRect inside = r.clipped(screen);
-            if (inside.empty()) continue;
-            bool covered = false;
-            for (const auto& have : region.rects()) covered |= inside.clipped(have) == inside;
-            EXPECT_TRUE(covered) << c.name;
+        for (const auto& r : k.added) region.add(r);
+        EXPECT_EQ(region.isWhole(), k.whole) << k.name;
+        if (!k.rects.empty()) {
+            EXPECT_EQ(region.rects(), k.rects) << k.name;
         }
+        EXPECT_LE(region.rects().size(), eng::DamageRegion::kMaxRects) << k.name;
+        const auto rects = region.rects();
+        for (std::size_t a = 0; a < rects.size(); ++a) {
+            EXPECT_EQ(rects[a].clipped(screen), rects[a]) << k.name << ": inside the screen";
+            for (std::size_t b = a + 1; b < rects.size(); ++b)
+                EXPECT_FALSE(rects[a].intersects(rects[b])) << k.name << ": no pixel drawn twice";
+        }
+        for (const auto& r : k.added) EXPECT_TRUE(covers(region, r)) << k.name;
+        // Another region of the same screen brings its cells along.
+        eng::DamageRegion other(screen);
+        other.add({640, 400, 4, 4});
+        region.add(other);
+        EXPECT_TRUE(covers(region, {640, 400, 4, 4})) << k.name;
     }
+
+    // A screen letterboxed inside its framebuffer: cells keep to the framebuffer's grid.
+    const eng::PixelRect boxed{100, 50, 1000, 700};
+    eng::DamageRegion region(boxed);
+    region.add({2 * c + 2, 52, 10, 10});
+    const std::vector<eng::PixelRect> expected = {{2 * c, 50, c, c - 50}};
+    EXPECT_EQ(region.rects(), expected);
 }
 
 }  // namespace

@@ -36,11 +36,11 @@ void PixelTest::SetUp() {
     assets_ = pattern;
     eng::setAssetRoot(assets_.string());
     eng::Director::instance().reset();
-    eng::Director::instance().setWinSize({kWidth, kHeight});
-    gl_ = eng::HeadlessGl::create(kWidth, kHeight);
+    eng::Director::instance().setWinSize({static_cast<float>(width_), static_cast<float>(height_)});
+    gl_ = eng::HeadlessGl::create(width_, height_);
     ASSERT_TRUE(gl_);
     renderer_ = std::make_unique<eng::GlRenderer>();
-    renderer_->setSurfaceSize(kWidth, kHeight);
+    renderer_->setSurfaceSize(width_, height_);
     renderer_->setScreenFramebuffer(gl_->framebuffer());
     renderer_->restoreDefaults();
 }

@@ -56,6 +56,8 @@ class PixelTest : public ::testing::Test {
   protected:
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 120;
+    // The window of this fixture; a derived fixture may set another before SetUp.
+    int width_ = kWidth, height_ = kHeight;
 
     void SetUp() override;
     void TearDown() override;
