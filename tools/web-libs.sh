@@ -80,7 +80,7 @@ fetch_source() {
   local package=$1 version folder
   # Once a run (this runs in a subshell, hence the marker): the index names today's versions.
   if [ ! -f "$apt_dir/index-read.$$" ]; then
-    echo "web-libs.sh: reading the source index of $suite ($mirror)" >&2
+    echo "web-libs.sh: reading the source index of $suite" >&2
     rm -f "$apt_dir"/index-read.*
     apt-get "${apt_opts[@]}" -qq update >&2
     touch "$apt_dir/index-read.$$"
