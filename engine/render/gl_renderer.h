@@ -11,6 +11,8 @@
 // unknown buffers are drawn whole. Each frame starts by setting the GL state it relies on, so a
 // host may draw its own things between frames; a tick with nothing to upload makes the page turn's
 // targets and shaders, and the pictures uploaded ahead, ready before they are first needed.
+// Its files: gl_renderer.cpp (GL objects, state, reload hooks), texture_upload.cpp,
+// batch_drawing.cpp, transition_drawing.cpp and damage_pass.cpp (a frame drawn in part).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,190 @@
+// Page turns and cross-fades: both scenes drawn into offscreen targets, then the curl or the
+// fade; and the idle tick that makes the targets, shaders and pictures ahead ready for them.
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/image/texture_cache.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/gl_renderer_parts.h"
+
+namespace eng {
+
+using namespace render_detail;
+
+bool GlRenderer::ensureTarget(Target& target) {
+    int w = viewport_.width, h = viewport_.height;
+    // One GL refused at this size is not asked again: every turn falls back alike.
+    if (target.framebuffer && target.width == w && target.height == h) return target.complete;
+    if (!target.texture) glGenTextures(1, &target.texture);
+    if (!target.framebuffer) glGenFramebuffers(1, &target.framebuffer);
+    glBindTexture(GL_TEXTURE_2D, target.texture);
+    setSamplerDefaults();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, refuseTargets_ ? 0 : w, refuseTargets_ ? 0 : h, 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+    target.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    target.width = w;
+    target.height = h;
+    ++stats_.targetsMade;
+    if (!target.complete)
+        logError("renderer: cannot draw into a " + std::to_string(w) + "x" + std::to_string(h) +
+                 " texture; page turns show their pages without the curl");
+    return target.complete;
+}
+
+bool GlRenderer::targetsSized() const {
+    return std::all_of(std::begin(targets_), std::end(targets_), [&](const Target& t) {
+        return t.framebuffer && t.width == viewport_.width && t.height == viewport_.height;
+    });
+}
+
+bool GlRenderer::turnPrepared() const { return targetsSized() && turnShadersRun_; }
+
+void GlRenderer::prepareAhead() {
+    if (viewport_.width <= 0 || viewport_.height <= 0) return;
+    // The first use of a target, of a combination of state or of a picture may cost the driver
+    // (memory, a shader variant, a deferred upload); a tick with time to spare pays it instead of
+    // the first turn or the first frame of the next screen. All of it goes into the targets, which
+    // every turn clears first.
+    auto undrawn = [&](const RefPtr<Texture>& texture) {
+        auto* gpu = dynamic_cast<GlTexture*>(texture->gpu.get());
+        return gpu && gpu->owner == life_ && gpu->generation == life_->generation &&
+               gpu->complete && !gpu->drawn;
+    };
+    const auto& ahead = TextureCache::instance().ahead();
+    const bool turn = !turnPrepared();
+    if (!turn && std::none_of(ahead.begin(), ahead.end(), undrawn)) return;
+    const FrameStats frame = stats_;
+    int pictures = 0;
+    // Both, so that a refused pair is known at this size and not asked again.
+    const bool made = ensureTarget(targets_[0]), madeToo = ensureTarget(targets_[1]);
+    if (made && madeToo) {
+        Target& page = targets_[0];
+        Target& scratch = targets_[1];
+        if (turn) {
+            bindTarget(scratch.framebuffer, {0, 0, scratch.width, scratch.height});
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, scratch.framebuffer);
+            glViewport(0, 0, scratch.width, scratch.height);
+        }
+        const QuadVertex speck[4] = {{0, 0, 0, 0, 255, 255, 255, 255},
+                                     {1, 0, 1, 0, 255, 255, 255, 255},
+                                     {0, 1, 0, 1, 255, 255, 255, 255},
+                                     {1, 1, 1, 1, 255, 255, 255, 255}};
+        if (turn) {
+            for (int state : {static_cast<int>(BlendMode::Premultiplied), kOpaque,
+                              static_cast<int>(BlendMode::Additive)}) {
+                setBlend(
+                    state == kOpaque ? BlendMode::Premultiplied : static_cast<BlendMode>(state),
+                    state == kOpaque);
+                drawQuads(white_, speck, 1);
+            }
+        }
+        for (const RefPtr<Texture>& texture : ahead) {
+            if (!undrawn(texture)) continue;
+            auto& gpu = static_cast<GlTexture&>(*texture->gpu);
+            // Opaque pictures are drawn with blending off where nothing tints them, on otherwise.
+            if (gpu.opaque) {
+                setBlend(BlendMode::Premultiplied, true);
+                drawQuads(gpu.name, speck, 1);
+            }
+            setBlend(BlendMode::Premultiplied);
+            drawQuads(gpu.name, speck, 1);
+            gpu.drawn = true;
+            ++pictures;
+        }
+        if (turn) {
+            bindTarget(page.framebuffer, {0, 0, page.width, page.height});
+            setBlend(BlendMode::Premultiplied);
+            drawFullPage(scratch.texture, 1);
+            drawCurl(scratch.texture, 0.5);
+        }
+    }
+    // A refused target is prepared as well: turns fall back without trying it again.
+    turnShadersRun_ = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    const int targetsMade = stats_.targetsMade;
+    stats_ = frame;
+    stats_.targetsMade = targetsMade;
+    stats_.turnPrepared = turn;
+    stats_.picturesPrepared = pictures;
+}
+
+void GlRenderer::drawScene(Scene* scene, Target& target) {
+    bindTarget(target.framebuffer, {0, 0, target.width, target.height});
+    collect(scene, list_);
+    drawList(list_);
+}
+
+void GlRenderer::drawTransition(const Transition& transition) {
+    double progress = transition.progress();
+    if (!ensureTarget(targets_[0]) || !ensureTarget(targets_[1])) {
+        // Without offscreen targets the change still shows its scenes, only without the effect.
+        collect(progress < 0.5 ? transition.outgoing.get() : transition.incoming.get(), list_);
+        beginScreen();
+        drawList(list_);
+        return;
+    }
+    Target& outgoing = targets_[0];
+    Target& incoming = targets_[1];
+    drawScene(transition.outgoing.get(), outgoing);
+    drawScene(transition.incoming.get(), incoming);
+
+    beginScreen();
+    setBlend(BlendMode::Premultiplied);
+    if (transition.request.kind == TransitionKind::CrossFade) {
+        drawFullPage(incoming.texture, 1);
+        drawFullPage(outgoing.texture, static_cast<float>(1 - progress));
+        return;
+    }
+    if (!transition.request.backwards) {
+        // The outgoing page curls away from the right edge over the incoming one.
+        drawFullPage(incoming.texture, 1);
+        drawCurl(outgoing.texture, progress);
+    } else {
+        // Turning back: the earlier page comes over from the left and uncurls onto the current one,
+        // the forward turn played backwards.
+        drawFullPage(outgoing.texture, 1);
+        drawCurl(incoming.texture, 1 - progress);
+    }
+}
+
+void GlRenderer::drawFullPage(unsigned texture, float fade) {
+    Size window = windowSize();
+    auto a = static_cast<std::uint8_t>(std::lround(std::clamp(fade, 0.0f, 1.0f) * 255));
+    // Offscreen textures have their first row at the bottom.
+    QuadVertex quad[4] = {{0, 0, 0, 0, a, a, a, a},
+                          {window.width, 0, 1, 0, a, a, a, a},
+                          {0, window.height, 0, 1, a, a, a, a},
+                          {window.width, window.height, 1, 1, a, a, a, a}};
+    drawQuads(texture, quad, 1);
+}
+
+void GlRenderer::drawCurl(unsigned texture, double progress) {
+    curlMesh_.build(progress, windowSize());
+    drawQuads(white_, curlMesh_.shadow().data(), curlMesh_.shadow().size() / 4);
+    const auto& vertices = curlMesh_.vertices();
+    const auto& indices = curlMesh_.indices();
+    glBindBuffer(GL_ARRAY_BUFFER, curlVertices_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)),
+                 vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, curlIndices_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
+                 GL_STREAM_DRAW);
+    useProgram(curl_);
+    pointAttributes(0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    glDisableVertexAttribArray(kColor);
+    ++stats_.drawCalls;
+}
+
+}  // namespace eng
