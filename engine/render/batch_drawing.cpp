@@ -1,5 +1,5 @@
-// Drawing a frame's quads: one vertex buffer a frame, one draw call per run of a texture and a
-// blend, and a few quads outside the batch.
+// Drawing a frame's quads: one vertex buffer a frame, a draw call per 16 quads of each run of a
+// texture and a blend, and a few quads outside the batch.
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -62,10 +62,18 @@ void GlRenderer::bindTarget(unsigned framebuffer, const Rectangle& area) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+bool GlRenderer::drawnOpaque(const DrawList& list, const DrawCommand& c) const {
+    auto* gpu = c.texture ? dynamic_cast<GlTexture*>(c.texture->gpu.get()) : nullptr;
+    if (!gpu || !gpu->opaque || c.blend != BlendMode::Premultiplied) return false;
+    const auto& vertices = list.vertices();
+    for (size_t v = c.firstQuad * 4; v < (c.firstQuad + c.quadCount) * 4; ++v)
+        if (vertices[v].a != 255) return false;
+    return true;
+}
+
 void GlRenderer::drawList(const DrawList& list, const std::vector<std::uint8_t>* only,
                           bool upload) {
     const auto& commands = list.commands();
-    stats_.quads += list.quadCount();
     for (size_t i = 0; i < commands.size(); ++i)
         if (i == 0 || commands[i].texture != commands[i - 1].texture) ++stats_.textureChanges;
     if (commands.empty()) return;
@@ -79,13 +87,6 @@ void GlRenderer::drawList(const DrawList& list, const std::vector<std::uint8_t>*
             names_[i] = 0;
         }
     const auto& vertices = list.vertices();
-    auto opaqueRun = [&](const DrawCommand& c) {
-        auto* gpu = c.texture ? dynamic_cast<GlTexture*>(c.texture->gpu.get()) : nullptr;
-        if (!gpu || !gpu->opaque || c.blend != BlendMode::Premultiplied) return false;
-        for (size_t v = c.firstQuad * 4; v < (c.firstQuad + c.quadCount) * 4; ++v)
-            if (vertices[v].a != 255) return false;
-        return true;
-    };
 
     glBindBuffer(GL_ARRAY_BUFFER, quadVertices_);
     if (upload)
@@ -101,22 +102,27 @@ void GlRenderer::drawList(const DrawList& list, const std::vector<std::uint8_t>*
     };
     pointAt(0);
     GLuint bound = ~0u;
+    std::size_t chunk = 0;
     for (size_t i = 0; i < commands.size(); ++i) {
-        if (only && !(*only)[i]) continue;
         const DrawCommand& c = commands[i];
-        if (names_[i] != bound) glBindTexture(GL_TEXTURE_2D, bound = names_[i]);
-        setBlend(c.blend, opaqueRun(c));
-        for (std::uint32_t done = 0; done < c.quadCount;) {
-            std::uint32_t first = c.firstQuad + done;
-            // Past the reach of short indices, the attributes move up to start at this run.
-            if (first + 1 > base + kQuadsPerDraw || first < base) pointAt(first);
-            std::uint32_t count = std::min(c.quadCount - done, base + kQuadsPerDraw - first);
+        bool ready = false;
+        for (std::uint32_t done = 0; done < c.quadCount; done += kQuadsPerChunk, ++chunk) {
+            if (only && !(*only)[chunk]) continue;
+            if (!ready) {
+                if (names_[i] != bound) glBindTexture(GL_TEXTURE_2D, bound = names_[i]);
+                setBlend(c.blend, drawnOpaque(list, c));
+                ready = true;
+            }
+            const std::uint32_t first = c.firstQuad + done;
+            const std::uint32_t count = std::min(c.quadCount - done, kQuadsPerChunk);
+            // Past the reach of short indices, the attributes move up to start at this call.
+            if (first < base || first + count > base + kQuadsPerDraw) pointAt(first);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first - base) *
                                                          6 * sizeof(std::uint16_t)));
             ++stats_.drawCalls;
             ++stats_.sceneBatches;
-            done += count;
+            stats_.quads += count;
         }
     }
     glDisableVertexAttribArray(kColor);

@@ -243,15 +243,6 @@ void DamageTracker::setMapping(PixelRect screen, float scaleX, float scaleY) {
 
 void DamageTracker::forget() { forgotten_ = true; }
 
-PixelRect DamageTracker::toPixels(const PointBox& b) const {
-    // One pixel more on every side: linear filtering and rounding in the rasteriser stay inside.
-    auto x0 = static_cast<int>(std::floor(static_cast<float>(screen_.x) + b.minX * scaleX_)) - 1;
-    auto y0 = static_cast<int>(std::floor(static_cast<float>(screen_.y) + b.minY * scaleY_)) - 1;
-    auto x1 = static_cast<int>(std::ceil(static_cast<float>(screen_.x) + b.maxX * scaleX_)) + 1;
-    auto y1 = static_cast<int>(std::ceil(static_cast<float>(screen_.y) + b.maxY * scaleY_)) + 1;
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 namespace {
 
 // FNV-1a over what decides a quad's pixels.
@@ -269,39 +260,24 @@ struct Hash {
 
 }  // namespace
 
-void DamageTracker::addQuad(DamageRegion& region, const SeenQuad& quad) const {
-    if (quad.blank) return;
-    float px[4], py[4];
-    for (int i = 0; i < 4; ++i) {
-        px[i] = static_cast<float>(screen_.x) + quad.x[i] * scaleX_;
-        py[i] = static_cast<float>(screen_.y) + quad.y[i] * scaleY_;
-    }
-    // A quad of a cell or two (a particle, a button) reaches no fewer cells cut up than whole.
-    const float left = std::min({px[0], px[1], px[2], px[3]}),
-                right = std::max({px[0], px[1], px[2], px[3]});
-    const float bottom = std::min({py[0], py[1], py[2], py[3]}),
-                top = std::max({py[0], py[1], py[2], py[3]});
-    if (right - left <= 2 * DamageRegion::kCell && top - bottom <= 2 * DamageRegion::kCell) {
-        const int x0 = static_cast<int>(std::floor(left)) - 1,
-                  y0 = static_cast<int>(std::floor(bottom)) - 1;
-        const int x1 = static_cast<int>(std::ceil(right)) + 1,
-                  y1 = static_cast<int>(std::ceil(top)) + 1;
-        region.add({x0, y0, x1 - x0, y1 - y0});
-        return;
-    }
-    const Coverage* coverage = quad.coverage.get();
-    // Only a parallelogram whose picture lies square in it (as sprites, labels and particles draw
-    // them) is cut up by its picture's blocks; anything else counts whole.
-    const float du1 = quad.u[1] - quad.u[0], dv1 = quad.v[1] - quad.v[0];
-    const float du2 = quad.u[2] - quad.u[0], dv2 = quad.v[2] - quad.v[0];
+namespace {
+
+// The parts of a quad (corners in screen pixels) where its picture shows anything: each rectangle
+// of the coverage's marked blocks as a quad of its own. Only a parallelogram whose picture lies
+// square in it (as sprites, labels and particles draw them) is cut up; anything else is one part.
+template <class Part>
+void visibleParts(const float (&px)[4], const float (&py)[4], const float (&u)[4],
+                  const float (&v)[4], const Coverage* coverage, Part&& part) {
+    const float du1 = u[1] - u[0], dv1 = v[1] - v[0];
+    const float du2 = u[2] - u[0], dv2 = v[2] - v[0];
     auto near = [](float a, float b) { return std::abs(a - b) <= 1e-3f * (1 + std::abs(a)); };
     const bool square = (dv1 == 0 && du2 == 0 && du1 != 0 && dv2 != 0) ||
                         (du1 == 0 && dv2 == 0 && dv1 != 0 && du2 != 0);
-    const bool parallelogram =
-        near(px[3], px[1] + px[2] - px[0]) && near(py[3], py[1] + py[2] - py[0]) &&
-        near(quad.u[3], quad.u[0] + du1 + du2) && near(quad.v[3], quad.v[0] + dv1 + dv2);
+    const bool parallelogram = near(px[3], px[1] + px[2] - px[0]) &&
+                               near(py[3], py[1] + py[2] - py[0]) && near(u[3], u[0] + du1 + du2) &&
+                               near(v[3], v[0] + dv1 + dv2);
     if (!coverage || !square || !parallelogram) {
-        addCorners(region, px, py);
+        part(px, py);
         return;
     }
     // (s, t) from the first corner along its two edges; the picture's u and v are each a
@@ -311,18 +287,15 @@ void DamageTracker::addQuad(DamageRegion& region, const SeenQuad& quad) const {
     auto param = [](float at, float from, float span) {
         return std::clamp((at - from) / span, 0.0f, 1.0f);
     };
-    auto place = [&](float u, float v, float& x, float& y) {
-        const float a = param(u, quad.u[0], uSpan), b = param(v, quad.v[0], vSpan);
+    auto place = [&](float pu, float pv, float& x, float& y) {
+        const float a = param(pu, u[0], uSpan), b = param(pv, v[0], vSpan);
         const float s = uAlongS ? a : b, t = uAlongS ? b : a;
         x = px[0] + s * (px[1] - px[0]) + t * (px[2] - px[0]);
         y = py[0] + s * (py[1] - py[0]) + t * (py[2] - py[0]);
     };
-    const float uLow = std::min(quad.u[0], quad.u[0] + uSpan),
-                uHigh = std::max(quad.u[0], quad.u[0] + uSpan);
-    const float vLow = std::min(quad.v[0], quad.v[0] + vSpan),
-                vHigh = std::max(quad.v[0], quad.v[0] + vSpan);
+    const float uLow = std::min(u[0], u[0] + uSpan), uHigh = std::max(u[0], u[0] + uSpan);
+    const float vLow = std::min(v[0], v[0] + vSpan), vHigh = std::max(v[0], v[0] + vSpan);
     const int columns = coverage->columns, rows = coverage->rows;
-    // Each rectangle of marked blocks becomes a quad of its own.
     auto block = [](float at, int count) { return at * static_cast<float>(count); };
     const int firstRow = std::max(0, static_cast<int>(std::floor(block(vLow, rows))));
     const int lastRow = std::min(rows, static_cast<int>(std::ceil(block(vHigh, rows))));
@@ -340,8 +313,92 @@ void DamageTracker::addQuad(DamageRegion& region, const SeenQuad& quad) const {
                   place(u1, v1, cx[1], cy[1]);
                   place(u0, v0, cx[2], cy[2]);
                   place(u1, v0, cx[3], cy[3]);
-                  addCorners(region, cx, cy);
+                  part(cx, cy);
               });
+}
+
+// The box of some corners in screen pixels, one pixel more on every side (filtering, rounding).
+PixelRect boxAround(const float (&px)[4], const float (&py)[4]) {
+    const int x0 = static_cast<int>(std::floor(std::min({px[0], px[1], px[2], px[3]}))) - 1;
+    const int y0 = static_cast<int>(std::floor(std::min({py[0], py[1], py[2], py[3]}))) - 1;
+    const int x1 = static_cast<int>(std::ceil(std::max({px[0], px[1], px[2], px[3]}))) + 1;
+    const int y1 = static_cast<int>(std::ceil(std::max({py[0], py[1], py[2], py[3]}))) + 1;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// A quad of a cell or two (a particle, a button) reaches no fewer cells cut up than whole.
+bool small(const float (&px)[4], const float (&py)[4]) {
+    return std::max({px[0], px[1], px[2], px[3]}) - std::min({px[0], px[1], px[2], px[3]}) <=
+               2 * DamageRegion::kCell &&
+           std::max({py[0], py[1], py[2], py[3]}) - std::min({py[0], py[1], py[2], py[3]}) <=
+               2 * DamageRegion::kCell;
+}
+
+}  // namespace
+
+void DamageTracker::toScreen(const float (&x)[4], const float (&y)[4], float (&px)[4],
+                             float (&py)[4]) const {
+    for (int i = 0; i < 4; ++i) {
+        px[i] = static_cast<float>(screen_.x) + x[i] * scaleX_;
+        py[i] = static_cast<float>(screen_.y) + y[i] * scaleY_;
+    }
+}
+
+void DamageTracker::addQuad(DamageRegion& region, const SeenQuad& quad) const {
+    if (quad.blank) return;
+    float px[4], py[4];
+    toScreen(quad.x, quad.y, px, py);
+    if (small(px, py)) {
+        region.add(boxAround(px, py));
+        return;
+    }
+    visibleParts(px, py, quad.u, quad.v, quad.coverage.get(),
+                 [&](const float(&cx)[4], const float(&cy)[4]) { addCorners(region, cx, cy); });
+}
+
+void DamageTracker::visibleBoxes(const QuadVertex* corners, const Coverage* coverage,
+                                 std::vector<PixelRect>& boxes) const {
+    // Tinted fully transparent, it draws nothing.
+    if (std::all_of(corners, corners + 4,
+                    [](const QuadVertex& c) { return !(c.r | c.g | c.b | c.a); }))
+        return;
+    float x[4], y[4], u[4], v[4], px[4], py[4];
+    for (int i = 0; i < 4; ++i) {
+        x[i] = corners[i].x;
+        y[i] = corners[i].y;
+        u[i] = corners[i].u;
+        v[i] = corners[i].v;
+    }
+    toScreen(x, y, px, py);
+    if (small(px, py)) {
+        boxes.push_back(boxAround(px, py));
+        return;
+    }
+    visibleParts(px, py, u, v, coverage, [&](const float(&cx)[4], const float(&cy)[4]) {
+        boxes.push_back(boxAround(cx, cy));
+    });
+}
+
+PixelRect DamageTracker::coveredPixels(const QuadVertex* corners) const {
+    float x[4], y[4], px[4], py[4];
+    for (int i = 0; i < 4; ++i) {
+        x[i] = corners[i].x;
+        y[i] = corners[i].y;
+    }
+    toScreen(x, y, px, py);
+    const float left = std::min({px[0], px[1], px[2], px[3]}),
+                right = std::max({px[0], px[1], px[2], px[3]});
+    const float bottom = std::min({py[0], py[1], py[2], py[3]}),
+                top = std::max({py[0], py[1], py[2], py[3]});
+    for (int i = 0; i < 4; ++i)
+        if ((px[i] != left && px[i] != right) || (py[i] != bottom && py[i] != top)) return {};
+    // A pixel to spare on every side, for rounding in the rasteriser.
+    const int x0 = static_cast<int>(std::ceil(left)) + 1,
+              x1 = static_cast<int>(std::floor(right)) - 1;
+    const int y0 = static_cast<int>(std::ceil(bottom)) + 1,
+              y1 = static_cast<int>(std::floor(top)) - 1;
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void DamageTracker::addCorners(DamageRegion& region, const float (&px)[4],

@@ -31,12 +31,6 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
-// The box of some quads in the window's points, lower left to upper right.
-struct PointBox {
-    float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    bool operator==(const PointBox&) const = default;
-};
-
 // What must be drawn again, gathered on a grid of kCell-pixel cells over the screen and handed out
 // as a few rectangles: each rectangle is one scissored pass over the quads that reach into it, so
 // cells are merged into fewer, larger rectangles wherever the pixels that adds cost less than a
@@ -45,25 +39,25 @@ struct PointBox {
 // (see there for how each was found).
 class DamageRegion {
   public:
-    // Cells of 64 pixels on the framebuffer's lines, letterboxed or not (where a tiled rasteriser
-    // has its tiles): a cell is 1/250 of the screen at 1280x800 and 1/1000 at 2560x1600, fine
-    // enough that every animated page redraws less than twice the share of 32-pixel tiles that
-    // really change (render_bench), coarse enough that a frame has a few dozen to merge.
-    static constexpr int kCell = 64;
+    // Cells of 32 pixels on the framebuffer's lines, letterboxed or not: a pass draws only the
+    // calls that show in it, so passes are cheap enough for a finer grid. Against 64, page 27 at
+    // 1280x800 redraws 0.52 of the screen instead of 0.86 (the sparks reach most 64-pixel cells)
+    // and pages 1 and 6 at 2560x1600 0.065 instead of 0.085; 16 draws less again but spends
+    // what it saves on the passes (render_bench, frames interleaved).
+    static constexpr int kCell = 32;
     static int gridLine(int pixel) {
         return (pixel >= 0 ? pixel : pixel - kCell + 1) / kCell * kCell;
     }
-    // One more pass costs about as much as drawing this many pixels of a page: render_bench's
-    // damage pass figures put it at 3,000 to 16,000 on pages 1 and 27 (a busy machine moves it),
-    // the low end at 1280x800. One cell: with two, page 1 at 1280x800 redrew 0.147 of the screen
-    // against 0.139, in the same time.
+    // One more pass costs about as much as drawing this many pixels of a page; one cell: four
+    // cells' worth kept page 27 at 1280x800 to 16 passes over 0.74 of the screen, slower than
+    // 58 passes over 0.52.
     static constexpr long long kPassPixels = 1LL * kCell * kCell;
-    // The same figures stay on a straight line up to 32 passes; past that even the cheapest merge
-    // is taken, which also bounds the work of merging.
-    static constexpr std::size_t kMaxRects = 32;
+    // Past this many rectangles even the cheapest merge is taken, which also bounds the work of
+    // merging: page 27 at 1280x800 wants about 60, and 128 saved no time over 64.
+    static constexpr std::size_t kMaxRects = 64;
     // Passes whose pixels, with kPassPixels for each one after the first, exceed this share of the
     // screen cost more than one whole redraw: one pass over 0.73 to 1.07 of the screen costs as
-    // much as the whole (the whole frame clears and fills faster), so 0.8.
+    // much as the whole (the whole frame clears and fills faster), so 0.8 (0.9 changed nothing).
     static constexpr double kWholeShare = 0.8;
 
     DamageRegion() = default;
@@ -120,8 +114,14 @@ class DamageTracker {
     void drawn(const DamageRegion& current);
     long long framesDrawn() const { return framesDrawn_; }
 
-    // Points as screen pixels, rounded out: every pixel whose centre a quad inside covers.
-    PixelRect toPixels(const PointBox& points) const;
+    // Where a quad (its four corners, in points) can change pixels: boxes in screen pixels,
+    // rounded out, around the parts of its picture that show anything; the quad's box for a small
+    // quad or a picture without coverage.
+    void visibleBoxes(const QuadVertex* corners, const Coverage* coverage,
+                      std::vector<PixelRect>& boxes) const;
+    // The screen pixels a quad surely covers, with a pixel to spare on every side; empty unless
+    // it is a rectangle on the screen's axes.
+    PixelRect coveredPixels(const QuadVertex* corners) const;
 
   private:
     // One quad as it was drawn: its corners in points, where they are in the picture, which parts
@@ -138,6 +138,7 @@ class DamageTracker {
         std::uint32_t order = 0;
         long long frame = 0;  // the comparison that last saw it
     };
+    void toScreen(const float (&x)[4], const float (&y)[4], float (&px)[4], float (&py)[4]) const;
     // Marks the cells the quad covers where its picture shows anything.
     void addQuad(DamageRegion& region, const SeenQuad& quad) const;
     // Marks the cells a quad of these corners (screen pixels) covers: its two triangles, row of

@@ -85,30 +85,51 @@ void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>&
     glClearColor(clear_[0], clear_[1], clear_[2], 1);
     glEnable(GL_SCISSOR_TEST);
     const auto& vertices = list.vertices();
-    quadPixels_.clear();
-    for (std::size_t q = 0; q < list.quadCount(); ++q) {
-        const QuadVertex* corner = &vertices[q * 4];
-        PointBox box{corner[0].x, corner[0].y, corner[0].x, corner[0].y};
-        for (int i = 1; i < 4; ++i) {
-            box.minX = std::min(box.minX, corner[i].x);
-            box.minY = std::min(box.minY, corner[i].y);
-            box.maxX = std::max(box.maxX, corner[i].x);
-            box.maxY = std::max(box.maxY, corner[i].y);
-        }
-        quadPixels_.push_back(damage_.toPixels(box));
-    }
     const auto& commands = list.commands();
+    quadBoxes_.clear();
+    quadBoxStart_.assign(list.quadCount() + 1, 0);
+    opaqueCover_.clear();
+    for (const DrawCommand& c : commands) {
+        // Uploaded first: whether a picture is opaque is known once it is on the GPU.
+        if (c.texture) textureName(*c.texture);
+        if (drawnOpaque(list, c))
+            for (std::uint32_t q = c.firstQuad; q < c.firstQuad + c.quadCount; ++q)
+                if (PixelRect r = damage_.coveredPixels(&vertices[static_cast<std::size_t>(q) * 4]);
+                    !r.empty())
+                    opaqueCover_.push_back(r);
+        const Coverage* coverage = c.texture ? c.texture->coverage().get() : nullptr;
+        for (std::uint32_t q = c.firstQuad; q < c.firstQuad + c.quadCount; ++q) {
+            quadBoxStart_[q] = static_cast<std::uint32_t>(quadBoxes_.size());
+            damage_.visibleBoxes(&vertices[static_cast<std::size_t>(q) * 4], coverage, quadBoxes_);
+            quadBoxStart_[q + 1] = static_cast<std::uint32_t>(quadBoxes_.size());
+        }
+    }
+    auto reaches = [&](std::uint32_t quad, const PixelRect& rect) {
+        for (std::uint32_t b = quadBoxStart_[quad]; b < quadBoxStart_[quad + 1]; ++b)
+            if (quadBoxes_[b].intersects(rect)) return true;
+        return false;
+    };
     for (const PixelRect& rect : rects) {
         glScissor(rect.x, rect.y, rect.width, rect.height);
-        glClear(GL_COLOR_BUFFER_BIT);
-        // The runs of which a quad reaches into the rectangle, each drawn whole as in a whole
-        // frame: the software rasteriser blends an odd pixel one step off when a run is cut
-        // down to the quads that reach in (the page sweep saw it on pages 1 and 27).
-        reaching_.assign(commands.size(), 0);
-        for (std::size_t i = 0; i < commands.size(); ++i)
-            for (std::uint32_t q = commands[i].firstQuad;
-                 q < commands[i].firstQuad + commands[i].quadCount && !reaching_[i]; ++q)
-                reaching_[i] = quadPixels_[q].intersects(rect);
+        // Under a picture drawn opaque (the page's background) every pixel is written whatever
+        // was there: the clear would be drawn over.
+        if (std::none_of(opaqueCover_.begin(), opaqueCover_.end(),
+                         [&](const PixelRect& r) { return r.clipped(rect) == rect; }))
+            glClear(GL_COLOR_BUFFER_BIT);
+        // The draw calls with a quad whose picture shows in the rectangle, each as a whole frame
+        // sends it: the software rasteriser blends an odd pixel one step off when a call is cut
+        // down to the quads that reach in (the page sweep saw it on pages 1 and 27). A call that
+        // shows nothing there leaves its pixels as they are, and is left out.
+        reaching_.clear();
+        for (const DrawCommand& c : commands)
+            for (std::uint32_t first = c.firstQuad; first < c.firstQuad + c.quadCount;
+                 first += kQuadsPerChunk) {
+                const std::uint32_t end =
+                    std::min(first + kQuadsPerChunk, c.firstQuad + c.quadCount);
+                bool reach = false;
+                for (std::uint32_t q = first; q < end && !reach; ++q) reach = reaches(q, rect);
+                reaching_.push_back(reach ? 1 : 0);
+            }
         // The vertices go up once, for the first rectangle.
         drawList(list, &reaching_, &rect == rects.data());
         stats_.redrawnPixels += rect.area();

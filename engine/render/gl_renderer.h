@@ -1,13 +1,13 @@
 // The OpenGL ES 2.0 renderer: draws the director's frame, the same code on phones and desktops.
 // Every node's quads arrive in one DrawList; they go to the GPU in one vertex buffer per frame and
-// one draw call per run of the same texture and blend. Pictures are uploaded when first drawn (and
-// again only when their pixels change), opaque ones as RGB; the pictures of the next screens go up
-// ahead, a few rows a frame, once the decode worker has them. Page turns and cross-fades draw both
-// scenes into textures first. Make it with a current GLES2 context, hand it to
-// Director::setRenderer, and after the context was lost call the reload hooks in the order
+// a draw call per 16 quads of each run of the same texture and blend. Pictures are uploaded when
+// first drawn (and again only when their pixels change), opaque ones as RGB; the pictures of the
+// next screens go up ahead, a few rows a frame, once the decode worker has them. Page turns and
+// cross-fades draw both scenes into textures first. Make it with a current GLES2 context, hand it
+// to Director::setRenderer, and after the context was lost call the reload hooks in the order
 // FrameRenderer lists them. A frame can also be drawn in part: planFrame finds what changed since
 // the frame the screen's buffer holds (see DamageTracker), drawPlanned redraws only that,
-// scissored, with the runs of quads that reach into it. Transitions, a new surface or size, and
+// scissored, with the draw calls whose pictures show in it. Transitions, a new surface or size, and
 // unknown buffers are drawn whole. Each frame starts by setting the GL state it relies on, so a
 // host may draw its own things between frames; a tick with nothing to upload makes the page turn's
 // targets and shaders, and the pictures uploaded ahead, ready before they are first needed.
@@ -31,9 +31,9 @@ struct GlTexture;
 
 // Figures of the last frame (or tick that drew nothing), for tests and benchmarks.
 struct FrameStats {
-    std::size_t quads = 0;
-    int drawCalls = 0;     // every draw call, scene batches and transition passes
-    int sceneBatches = 0;  // draw calls that drew scene quads
+    std::size_t quads = 0;  // sent to GL (a frame drawn in part counts each pass's)
+    int drawCalls = 0;      // every draw call, scene batches and transition passes
+    int sceneBatches = 0;   // draw calls that drew scene quads
     int textureChanges =
         0;            // how often the texture changes along the drawing order (the first counts)
     int uploads = 0;  // textures that became complete on the GPU
@@ -153,8 +153,11 @@ class GlRenderer : public FrameRenderer {
     void updateMapping();
     // `list` inside `rects` alone, scissored, within the frame's figures as they stand.
     void drawDamaged(const DrawList& list, const std::vector<PixelRect>& rects);
-    // Draws the list's runs, or only those marked in `only`; `upload` false: its vertices are in
+    // Draws the list's runs, or only the calls marked in `only` (one flag for every
+    // kQuadsPerChunk quads of each run, in drawing order); `upload` false: its vertices are in
     // the buffer already.
+    // Whether the run is drawn with blending off: an opaque picture, untinted by transparency.
+    bool drawnOpaque(const DrawList& list, const DrawCommand& c) const;
     void drawList(const DrawList& list, const std::vector<std::uint8_t>* only = nullptr,
                   bool upload = true);
     void drawScene(Scene* scene, Target& target);
@@ -190,8 +193,13 @@ class GlRenderer : public FrameRenderer {
     std::size_t tickBytes_ = 0;  // uploaded since the frame began
     DamageTracker damage_;
     FramePlan plan_;
-    std::vector<PixelRect> quadPixels_;   // each quad's pixels, for a frame drawn in part
-    std::vector<std::uint8_t> reaching_;  // the runs drawn into one damaged rectangle
+    // For a frame drawn in part: the boxes where each quad shows anything (quad q's are
+    // from quadBoxStart_[q] to quadBoxStart_[q + 1]), and the draw calls that reach into one
+    // damaged rectangle.
+    std::vector<PixelRect> quadBoxes_;
+    std::vector<std::uint32_t> quadBoxStart_;
+    std::vector<std::uint8_t> reaching_;
+    std::vector<PixelRect> opaqueCover_;  // what quads drawn opaque surely cover
     Scene* planned_ = nullptr;
     const Transition* plannedTransition_ = nullptr;
 };

@@ -190,6 +190,64 @@ TEST_F(PartialFrames, EmittersLeaveNoParticleBehind) {
     }
 }
 
+// A pass over a damaged rectangle sends only the draw calls that show in it: of a run of many
+// small quads, the calls of the quads that reach in; of a picture clear but for a dot, nothing
+// unless the dot is there. Where an opaque picture covers the rectangle the clear is left out,
+// and where it covers only part the rest is cleared: the pixels are the whole frame's.
+TEST_F(PartialFrames, APassSendsOnlyWhatShowsInIt) {
+    eng::TextureCache& cache = eng::TextureCache::instance();
+    eng::Texture* background = cache.get(picture("blue.png", 8, 8, kBlue));
+    eng::Texture* spark = cache.get(picture("red.png", 8, 8, kRed));
+    eng::Image dot;
+    dot.width = dot.height = 40;
+    dot.rgba.assign(40 * 40 * 4, 0);
+    for (int y = 18; y < 22; ++y)
+        for (int x = 18; x < 22; ++x)
+            std::fill_n(&dot.rgba[(static_cast<std::size_t>(y) * 40 + x) * 4], 4, 255);
+    ASSERT_TRUE(eng::writePng((assets_ / "dot.png").string(), dot));
+    eng::Texture* dotted = cache.get("dot.png");
+    auto quad = [](eng::DrawList& list, eng::Texture* t, float x, float y, float w, float h) {
+        const eng::QuadVertex corners[4] = {
+            {x, y, 0, 1}, {x + w, y, 1, 1}, {x, y + h, 0, 0}, {x + w, y + h, 1, 0}};
+        list.addQuad(t, eng::BlendMode::Premultiplied, corners);
+    };
+    // The opaque background over the left half, 64 sparks in one run on an 8 x 8 grid (the one
+    // `moved` a little), the dot in the middle of a picture as big as the window.
+    auto frame = [&](int moved) {
+        eng::DrawList list;
+        quad(list, background, 0, 0, 240, 320);
+        for (int i = 0; i < 64; ++i) {
+            const float shift = i == moved ? 3.0f : 0.0f;
+            quad(list, spark, 30 + 60 * static_cast<float>(i % 8) + shift,
+                 20 + 40 * static_cast<float>(i / 8) + shift, 8, 8);
+        }
+        quad(list, dotted, 0, 0, 480, 320);
+        return list;
+    };
+    struct Case {
+        const char* name;
+        int spark;
+        eng::PixelRect rect;
+        std::size_t quads;  // the background's, the sparks' calls' and the dotted picture's
+    };
+    const Case cases[] = {
+        {"under the background", 0, {0, 0, 64, 64}, 1 + 16},
+        {"across the background's edge", 4, {224, 0, 64, 64}, 1 + 16},
+        {"right of the background", 7, {448, 0, 32, 64}, 16},
+        {"over the dot", 36, {224, 168, 64, 32}, 1 + 16 + 1},
+    };
+    for (const Case& c : cases) {
+        const eng::DrawList before = frame(-1), after = frame(c.spark);
+        renderer_->drawToScreen(before);
+        renderer_->drawToScreen(after, {c.rect});
+        EXPECT_EQ(renderer_->lastFrameStats().quads, c.quads) << c.name;
+        Frame partial{gl_->readPixels()};
+        renderer_->drawToScreen(after);
+        Frame whole{gl_->readPixels()};
+        EXPECT_EQ(partial.maxDifference(whole), 0) << c.name;
+    }
+}
+
 // What one frame's quads, one node's each, look like to the tracker.
 struct TrackedQuad {
     unsigned long long node;
@@ -268,7 +326,8 @@ TEST(DamageTracker, DamagesEachQuadWhereItsPictureShows) {
     eng::DamageRegion shown = tracker.compare(listOf(big));
     // The opaque corner is the quad's upper left 64 × 64 points.
     EXPECT_TRUE(covers(shown, {99, 100 + 512 - 65, 67, 66}));
-    EXPECT_LE(shown.area(), 9 * cell) << "only where the picture shows";
+    const long long reach = 64 + 2 * eng::DamageRegion::kCell;
+    EXPECT_LE(shown.area(), reach * reach) << "only where the picture shows";
 }
 
 TEST(DamageRegion, GathersCellsIntoRectanglesThatPayForTheirPass) {
@@ -320,9 +379,10 @@ TEST(DamageRegion, GathersCellsIntoRectanglesThatPayForTheirPass) {
 
     // A screen letterboxed inside its framebuffer: cells keep to the framebuffer's grid.
     const eng::PixelRect boxed{100, 50, 1000, 700};
+    const int line = (100 / c + 1) * c, lineAbove = (50 / c + 1) * c;
     eng::DamageRegion region(boxed);
-    region.add({2 * c + 2, 52, 10, 10});
-    const std::vector<eng::PixelRect> expected = {{2 * c, 50, c, c - 50}};
+    region.add({line + 2, 52, 10, 10});
+    const std::vector<eng::PixelRect> expected = {{line, 50, c, lineAbove - 50}};
     EXPECT_EQ(region.rects(), expected);
 }
 
