@@ -106,7 +106,7 @@ void GlRenderer::drawList(const DrawList& list, const std::vector<std::uint8_t>*
     for (size_t i = 0; i < commands.size(); ++i) {
         const DrawCommand& c = commands[i];
         bool ready = false;
-        for (std::uint32_t done = 0; done < c.quadCount; done += kQuadsPerChunk, ++chunk) {
+        for (std::uint32_t done = 0; done < c.quadCount; done += kQuadsPerCall, ++chunk) {
             if (only && !(*only)[chunk]) continue;
             if (!ready) {
                 if (names_[i] != bound) glBindTexture(GL_TEXTURE_2D, bound = names_[i]);
@@ -114,7 +114,7 @@ void GlRenderer::drawList(const DrawList& list, const std::vector<std::uint8_t>*
                 ready = true;
             }
             const std::uint32_t first = c.firstQuad + done;
-            const std::uint32_t count = std::min(c.quadCount - done, kQuadsPerChunk);
+            const std::uint32_t count = std::min(c.quadCount - done, kQuadsPerCall);
             // Past the reach of short indices, the attributes move up to start at this call.
             if (first < base || first + count > base + kQuadsPerDraw) pointAt(first);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,

@@ -123,9 +123,9 @@ void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>&
         reaching_.clear();
         for (const DrawCommand& c : commands)
             for (std::uint32_t first = c.firstQuad; first < c.firstQuad + c.quadCount;
-                 first += kQuadsPerChunk) {
+                 first += kQuadsPerCall) {
                 const std::uint32_t end =
-                    std::min(first + kQuadsPerChunk, c.firstQuad + c.quadCount);
+                    std::min(first + kQuadsPerCall, c.firstQuad + c.quadCount);
                 bool reach = false;
                 for (std::uint32_t q = first; q < end && !reach; ++q) reach = reaches(q, rect);
                 reaching_.push_back(reach ? 1 : 0);

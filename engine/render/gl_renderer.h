@@ -83,6 +83,11 @@ class GlRenderer : public FrameRenderer {
     void forgetScreen() { damage_.forget(); }
     // The batching half of a frame without any GL: the running scene's quads in drawing order.
     static void collect(const Node* root, DrawList& list);
+    // A run goes to GL in draw calls of at most this many quads, whole frames and frames drawn in
+    // part alike: a scissored pass sends only the calls that reach into it (a cloud of particles
+    // spreads over the screen), and each call is the same in both, which the software rasteriser
+    // needs to give the same pixels.
+    static constexpr std::uint32_t kQuadsPerCall = 16;
     // The GL half: clears the screen and draws `list` (a frame of its own in the figures).
     void drawToScreen(const DrawList& list);
     // The same, inside `rects` alone (screen pixels), scissored: the rest of the screen is kept.
@@ -154,7 +159,7 @@ class GlRenderer : public FrameRenderer {
     // `list` inside `rects` alone, scissored, within the frame's figures as they stand.
     void drawDamaged(const DrawList& list, const std::vector<PixelRect>& rects);
     // Draws the list's runs, or only the calls marked in `only` (one flag for every
-    // kQuadsPerChunk quads of each run, in drawing order); `upload` false: its vertices are in
+    // kQuadsPerCall quads of each run, in drawing order); `upload` false: its vertices are in
     // the buffer already.
     // Whether the run is drawn with blending off: an opaque picture, untinted by transparency.
     bool drawnOpaque(const DrawList& list, const DrawCommand& c) const;

@@ -41,11 +41,6 @@ namespace render_detail {
 
 // Short indices address 65,536 vertices: a draw call covers at most this many quads.
 constexpr std::uint32_t kQuadsPerDraw = 16384;
-// A run goes to GL in draw calls of at most this many quads, whole frames and frames drawn in part
-// alike: a scissored pass sends only the calls that reach into it (a cloud of particles spreads
-// over the screen), and each call is the same in both, which the software rasteriser needs to
-// give the same pixels.
-constexpr std::uint32_t kQuadsPerChunk = 16;
 
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 

@@ -1,4 +1,4 @@
-// The renderer's bookkeeping: one draw call per texture change, nothing uploaded twice, GPU copies
+// The renderer's bookkeeping: a texture bound once per run, nothing uploaded twice, GPU copies
 // freed with their textures, letterboxing, the reload hooks after a lost context, the GL state a
 // host leaves between frames, page-turn targets GL refuses, and turns made ready ahead.
 #include <GLES2/gl2.h>
@@ -17,7 +17,8 @@ namespace {
 
 constexpr Rgba kRed{255, 0, 0}, kBlue{0, 0, 255};
 
-TEST_F(PixelTest, OneDrawCallPerTextureChange) {
+// Each run of one picture binds it once and goes to GL in calls of kQuadsPerCall quads.
+TEST_F(PixelTest, OneBindPerRunInCallsOfAFewQuads) {
     std::string a = picture("a.png", 4, 4, kRed), b = picture("b.png", 4, 4, kBlue);
     std::string spark = picture("spark.png", 8, 8, {255, 255, 255});
     auto add = [](eng::Scene* s, const std::string& pic, int n) {
@@ -30,7 +31,7 @@ TEST_F(PixelTest, OneDrawCallPerTextureChange) {
     struct Case {
         const char* name;
         std::function<void(eng::Scene*)> build;
-        int drawCalls;
+        int runs;
     };
     const Case cases[] = {
         {"one picture", [&](eng::Scene* s) { add(s, a, 300); }, 1},
@@ -62,8 +63,15 @@ TEST_F(PixelTest, OneDrawCallPerTextureChange) {
         c.build(s);
         renderer_->renderFrame(s, nullptr);
         const eng::FrameStats& stats = renderer_->lastFrameStats();
-        EXPECT_EQ(stats.drawCalls, c.drawCalls) << c.name;
-        EXPECT_EQ(stats.drawCalls, stats.textureChanges) << c.name;
+        eng::DrawList list;
+        eng::GlRenderer::collect(s, list);
+        int calls = 0;
+        for (const eng::DrawCommand& run : list.commands())
+            calls += static_cast<int>((run.quadCount + eng::GlRenderer::kQuadsPerCall - 1) /
+                                      eng::GlRenderer::kQuadsPerCall);
+        EXPECT_EQ(stats.textureChanges, c.runs) << c.name;
+        EXPECT_EQ(static_cast<int>(list.commands().size()), c.runs) << c.name;
+        EXPECT_EQ(stats.drawCalls, calls) << c.name;
         EXPECT_GT(stats.uploads, 0) << c.name;
         // Drawn again, nothing goes to the GPU a second time, and pictures are not read again:
         // the GPU copy is all there is.
@@ -88,7 +96,9 @@ TEST_F(PixelTest, VeryLongRunsAreSplitAndAllDrawn) {
     }
     Frame frame = draw(s);
     EXPECT_EQ(renderer_->lastFrameStats().quads, static_cast<size_t>(n));
-    EXPECT_EQ(renderer_->lastFrameStats().drawCalls, 3);
+    EXPECT_EQ(renderer_->lastFrameStats().drawCalls,
+              static_cast<int>((n + eng::GlRenderer::kQuadsPerCall - 1) /
+                               eng::GlRenderer::kQuadsPerCall));
     Rgba corner = frame.at(151, 111);
     EXPECT_EQ(corner.r, 255);
     EXPECT_EQ(frame.at(79, 1).r, 255);
