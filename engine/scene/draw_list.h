@@ -1,5 +1,5 @@
 // What a frame draws, as textured quads in drawing order. Nodes add their quads while the tree is
-// visited; the renderer turns each run of quads with the same texture and blend into one draw call.
+// visited; the renderer draws each run of quads with the same texture and blend with one binding.
 // When asked to, the list also records which node drew which quads, so the renderer can tell which
 // parts of the screen changed since the frame before.
 #pragma once
