@@ -13,11 +13,12 @@
 // machine; a tablet's GPU does it in a fraction of that), so they are printed apart, as
 // `web turn-interval N WORST MEDIAN` (forward turns), and are not the goal's figure.
 // frame-work is the median over the frames of the stays on each page (the title and every page,
-// between the turns, once the pictures ahead are decoded), where only what changed is drawn. As
-// the runner's --frame-times counts up to glFinish, each frame here is counted until its drawing
-// is done (a pixel read back: Chromium's finish() does not wait), so both hold update, batching
-// and drawing. Turn frames are left out of it: there both software rasterisers (SwiftShader here,
-// llvmpipe there) spend most of the frame on the full-screen page curl.
+// between the turns, once the pictures ahead are decoded). The runner's --frame-times draws every
+// frame and counts up to glFinish; so for that last second of each stay the page draws every frame
+// too (not only those that change) and counts each until its drawing is done (a pixel read back:
+// Chromium's finish() does not wait): both then hold update, batching and drawing of the same
+// frames, though drawn by different software rasterisers (SwiftShader here, llvmpipe there). Turn
+// frames are left out of it: there the rasterisers spend most of the frame on the page curl.
 // Environment: TALVORINDA_WEB_ROOT (another built folder), TALVORINDA_RUN (another runner),
 // CHROMIUM, BENCH_DETAIL=1 (every turn's frames on standard error).
 import { execFile } from 'node:child_process';
@@ -34,7 +35,7 @@ const kPages = 28;
 const kSize = [1280, 800];
 // A reader's stay on a page before turning: at least this, and until the decodes of the screens
 // one step away are done (at most kLongestStay).
-const kShortestStay = 2000;
+const kShortestStay = 1500;
 const kLongestStay = 10_000;
 const kSettledStay = 1000;
 const kFirstFrameRuns = 3;
@@ -60,7 +61,8 @@ function probe() {
     Object.defineProperty(m, name, { configurable: true, get: () => outer, set: (f) => { inner = f; } });
   };
   const instrument = (m) => {
-      let gl = null;
+    p.module = m;
+    let gl = null;
     const pixel = new Uint8Array(4);
     around(m, '_talvorinda_frame', (frame) => (seconds) => {
       const t0 = performance.now();
@@ -73,8 +75,8 @@ function probe() {
         gl?.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
         t2 = performance.now();
       }
-      // [start, work, work with the drawing done, step, drawn, whether that was waited for]
-      p.frames.push([t0, t1 - t0 + p.touchMs, t2 - t0 + p.touchMs, seconds, drawn, p.finish]);
+      // [start, work, work with the drawing done, step, drawn, whether that was waited for, touches]
+      p.frames.push([t0, t1 - t0 + p.touchMs, t2 - t0 + p.touchMs, seconds, drawn, p.finish, p.touchMs]);
       p.touchMs = 0;
       if (drawn && p.firstDrawn === null) p.firstDrawn = t1;
       return drawn;
@@ -152,7 +154,7 @@ const takeFrames = (page) => page.evaluate(() => {
 });
 
 // Stays until the screens one step away are decoded (or kLongestStay), at least kShortestStay, and
-// a second longer with each frame waited for until drawn (for frame-work).
+// then a second more with every frame drawn and waited for (for frame-work).
 async function stay(page) {
   const start = Date.now();
   while (Date.now() - start < kLongestStay) {
@@ -161,8 +163,13 @@ async function stay(page) {
     await sleep(100);
   }
   const decoded = Date.now() - start;
-  await page.evaluate(() => { window.__bench.finish = true; });
+  const drawEveryFrame = (on) => page.evaluate((every) => {
+    window.__bench.finish = every;
+    window.__bench.module._talvorinda_set_presents_only_changes(every ? 0 : 1);
+  }, on);
+  await drawEveryFrame(true);
   await sleep(Math.max(kShortestStay - decoded, kSettledStay));
+  await drawEveryFrame(false);
   if (detail) console.error(`decoded ahead in ${decoded} ms`);
 }
 
@@ -174,7 +181,6 @@ async function stay(page) {
 async function turn(page, act, target, stays) {
   const before = await takeFrames(page);
   stays?.push(...before.frames.filter((f) => f[5]).map((f) => f[2]));
-  await page.evaluate(() => { window.__bench.finish = false; });
   await act();
   const seen = await eventually(() => page.evaluate(() => ({
     transition: window.talvorinda.dump().transition, count: window.__bench.frames.length,
@@ -198,7 +204,8 @@ async function turn(page, act, target, stays) {
   const intervals = turnFrames.slice(1).map((f, i) => f[0] - turnFrames[i][0]);
   if (detail) {
     const at = work.indexOf(worst);
-    console.error(`${target}: ${turnFrames.length} frames, worst #${at} ${fixed(worst)} ms; ` +
+    console.error(`${target}: ${turnFrames.length} frames, worst #${at} ${fixed(worst)} ms ` +
+      `(touches ${fixed(turnFrames[at][6])} ms); ` +
       `work ${work.map((w) => w.toFixed(1)).join(' ')}; long tasks ${JSON.stringify(longTasks)}`);
   }
   return {
