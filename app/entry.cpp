@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -76,11 +77,13 @@ std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
     return eng::Touch{id, {p->x, eng::Director::instance().winSize().height - p->y}};
 }
 
-// Without a decode thread, the pictures asked for ahead are decoded on this thread after a frame:
-// one at a time, and none while a page turns, since one decode may take longer than a frame.
+// Without a decode thread, the pictures asked for ahead are decoded on this thread after a frame,
+// a few rows at a time for this long, and not while a page turns, whose frames are the busiest.
+constexpr auto kSpareDecodeTime = std::chrono::milliseconds(4);
+
 void decodeAheadInSpareTime() {
     if (!eng::Director::instance().isChangingScene())
-        eng::DecodeWorker::instance().decodeInSpareTime();
+        eng::DecodeWorker::instance().decodeInSpareTime(kSpareDecodeTime);
 }
 
 // The frame's step: bad times advance nothing (logged once), long ones are cut short.

@@ -4,6 +4,7 @@
 #   tools/web.sh              build, then serve on http://127.0.0.1:8080/ until Ctrl-C
 #   tools/web.sh --port N     serve on port N
 #   tools/web.sh --build      build only
+#   tools/web.sh --bench      build, then the web figures (tests/web/bench.mjs; a few minutes)
 #   tools/web.sh --jobs N     compile with N jobs (default 4)
 # out/web/ holds index.html and the page's JS from hosts/web/, talvorinda.js and talvorinda.wasm,
 # the book's files under assets/ at their asset paths, and files.json, which lists every one of
@@ -15,6 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 port=8080
 serve=1
+bench=0
 jobs=4
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -25,9 +27,10 @@ while [ $# -gt 0 ]; do
       fi
       shift 2 ;;
     --build) serve=0; shift ;;
+    --bench) serve=0; bench=1; shift ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "web.sh: unknown option '$1' (--port N, --build, --jobs N)" >&2; exit 2 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "web.sh: unknown option '$1' (--port N, --build, --bench, --jobs N)" >&2; exit 2 ;;
   esac
 done
 
@@ -69,6 +72,16 @@ EOF
 # Last, as it hashes every file: the icons, the manifest and the build the service worker keeps.
 python3 "$root/tools/web-offline.py" "$out"
 echo "web.sh: built $out ($(du -sh "$out" | cut -f1))"
+if [ "$bench" = 1 ]; then
+  # The native runner is the browser's yardstick, built from the same sources (build/ is set up as
+  # tools/read-book.sh sets it up when there is none yet).
+  [ -f "$root/build/build.ninja" ] || cmake -S "$root" -B "$root/build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORINDA_TESTS=OFF -DTALVORINDA_BENCH=OFF >/dev/null
+  cmake --build "$root/build" -j "$jobs" --target talvorinda-run
+  cd "$root/tests/web"
+  [ -d node_modules/puppeteer-core ] || npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+  exec node bench.mjs
+fi
 [ "$serve" = 1 ] || exit 0
 
 echo "web.sh: the book is at http://127.0.0.1:$port/ (Ctrl-C stops)"

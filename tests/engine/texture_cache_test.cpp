@@ -409,40 +409,99 @@ void waitForTheWorker() {
 }
 
 // Without a thread of its own (a browser build) the worker decodes nothing by itself: each spare
-// time of the drawing thread decodes one queued picture; one needed at once is decoded by its
-// caller, and a host on a fixed clock can have the rest decoded at once.
-TEST_F(TextureCacheTest, WithoutItsThreadTheWorkerDecodesOneQueuedPictureInEachSpareTime) {
+// time of the drawing thread decodes slices of rows until its budget has passed (at least one
+// slice), so a large picture takes many frames and small ones may share one; a picture needed at
+// once is finished by its caller, one no longer wanted goes between slices, and a host on a fixed
+// clock can have the rest decoded at once.
+TEST_F(TextureCacheTest, WithoutItsThreadTheWorkerDecodesInSlicesAcrossSpareTimes) {
     DecodeWorker& worker = DecodeWorker::instance();
     worker.waitUntilIdle();
     worker.keepOnly({});
     worker.setOwnThread(false);
-    std::vector<std::string> files;
-    for (unsigned k = 0; k < 3; ++k) {
-        files.push_back((root_ / ("queued" + std::to_string(k) + ".png")).string());
-        ASSERT_TRUE(writePng(files.back(), noise(8, 8, k)));
-        worker.request(files.back());
-    }
+    auto file = [&](const std::string& name, int height, unsigned seed) {
+        const std::string path = (root_ / (name + ".png")).string();
+        EXPECT_TRUE(writePng(path, noise(8, height, seed)));
+        return path;
+    };
+    const std::string tall = file("tall", 400, 0), small0 = file("small0", 8, 1),
+                      small1 = file("small1", 8, 2), needed = file("needed", 400, 3),
+                      dropped = file("dropped", 400, 4), rest = file("rest", 8, 5);
+    constexpr auto kNoTime = std::chrono::steady_clock::duration::zero();
+
+    for (const std::string& f : {tall, small0, small1}) worker.request(f);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(worker.pending(), 3u) << "nothing runs by itself";
-    EXPECT_FALSE(worker.takeFinished(files[0]));
+    int spareTimes = 0;
+    std::optional<Decoded> decoded;
+    while (!decoded && spareTimes < 10000) {
+        worker.decodeInSpareTime(kNoTime);
+        ++spareTimes;
+        decoded = worker.takeFinished(tall);
+    }
+    ASSERT_TRUE(decoded);
+    EXPECT_GE(spareTimes, 400 / DecodeWorker::kRowsPerSlice) << "a slice at a time";
+    EXPECT_EQ(withAlpha(decoded->image).rgba, noise(8, 400, 0).rgba);
+    EXPECT_EQ(worker.pending(), 2u);
+    worker.decodeInSpareTime(std::chrono::seconds(10));
+    EXPECT_EQ(worker.pending(), 0u) << "small pictures share a spare time";
+    EXPECT_TRUE(worker.takeFinished(small0));
+    EXPECT_TRUE(worker.takeFinished(small1));
 
-    worker.decodeInSpareTime();
-    EXPECT_EQ(worker.pending(), 2u) << "one picture in one spare time";
-    std::optional<Decoded> first = worker.takeFinished(files[0]);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(withAlpha(first->image).rgba, noise(8, 8, 0).rgba);
-    EXPECT_FALSE(worker.takeFinished(files[1]));
-
+    worker.request(needed);
+    worker.decodeInSpareTime(kNoTime);
+    EXPECT_FALSE(worker.takeFinished(needed));
     bool decodedHere = false;
-    std::optional<Decoded> needed = worker.take(files[2], decodedHere);
-    ASSERT_TRUE(needed);
+    decoded = worker.take(needed, decodedHere);
+    ASSERT_TRUE(decoded);
     EXPECT_TRUE(decodedHere);
-    EXPECT_EQ(worker.pending(), 1u);
-
-    worker.waitUntilIdle();
+    EXPECT_EQ(withAlpha(decoded->image).rgba, noise(8, 400, 3).rgba) << "finished where it was";
     EXPECT_EQ(worker.pending(), 0u);
-    EXPECT_TRUE(worker.takeFinished(files[1]));
+
+    worker.request(dropped);
+    worker.decodeInSpareTime(kNoTime);
+    worker.keepOnly({rest});
+    EXPECT_EQ(worker.pending(), 0u) << "let go between slices";
+    worker.request(rest);
+    worker.waitUntilIdle();
+    EXPECT_FALSE(worker.takeFinished(dropped));
+    EXPECT_TRUE(worker.takeFinished(rest));
     worker.setOwnThread(true);
+}
+
+// A decode a row at a time gives the whole decode's pixels and outcome, whatever the format
+// (palette, 16 bits, grey, transparency chunk, interlaced passes, a file's own gamma) and layout,
+// and a file cut short fails on the way as the whole decode does.
+TEST_F(TextureCacheTest, APictureDecodedRowByRowIsTheWholeDecode) {
+    std::vector<std::string> files;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(ENGINE_TEST_ASSETS) / ".." / "fuzz" / "corpus" / "png"))
+        files.push_back(entry.path().string());
+    Image seeThrough = noise(16, 24, 9);
+    for (size_t i = 3; i < seeThrough.rgba.size(); i += 12) seeThrough.rgba[i] = 0;
+    files.push_back((root_ / "see_through.png").string());
+    ASSERT_TRUE(writePng(files.back(), seeThrough));
+    files.push_back((root_ / "cut.png").string());
+    const Bytes whole = pngBytes(noise(64, 64, 4));
+    writeBytes(files.back(), Bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3));
+    ASSERT_GE(files.size(), 8u) << "the fuzz corpus's pictures";
+    for (const std::string& f : files)
+        for (PixelLayout layout : {PixelLayout::Rgba, PixelLayout::RgbWhenOpaque}) {
+            SCOPED_TRACE(f);
+            Image at_once;
+            const ImageResult expected = decodePng(f, at_once, layout);
+            PngDecode decode(f, layout);
+            int advances = 1;
+            while (!decode.advance(1)) ++advances;
+            EXPECT_EQ(decode.result().error, expected.error);
+            EXPECT_EQ(decode.result().reason, expected.reason);
+            const Image rows = decode.takeImage();
+            if (expected.error != ImageError::None) continue;
+            EXPECT_GE(advances, at_once.height);
+            EXPECT_EQ(rows.width, at_once.width);
+            EXPECT_EQ(rows.height, at_once.height);
+            EXPECT_EQ(rows.channels, at_once.channels);
+            EXPECT_EQ(rows.rgba, at_once.rgba);
+        }
 }
 
 TEST_F(TextureCacheTest, AReleasedScreensPicturesGoBeyondTheBudgetAndComeBackFromTheFile) {
