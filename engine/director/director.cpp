@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/action/action_manager.h"
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/event_log.h"
 #include "engine/core/unseen_build.h"
 #include "engine/image/texture_cache.h"
@@ -84,6 +85,33 @@ void Director::replaceScene(Scene* scene, const TransitionRequest& request) {
     pending_ = Pending{RefPtr<Scene>(scene), request};
 }
 
+void Director::replaceSceneWhenReady(std::function<Scene*()> build,
+                                     const TransitionRequest& transition) {
+    if (!anyAssetComing()) {
+        replaceScene(build(), transition);
+        return;
+    }
+    waiting_ = Waiting{std::move(build), transition, std::nullopt};
+    tryWaitingChange();
+}
+
+void Director::tryWaitingChange() {
+    if (!waiting_ || waiting_->arrivalsSeen == assetArrivals()) return;
+    waiting_->arrivalsSeen = assetArrivals();
+    bool coming = false;
+    {
+        // The unseen screen is left to the frame's drain: this may run inside a touch's handler.
+        AssetRequests requests;
+        UnseenBuild unseen;
+        waiting_->build();
+        coming = !requests.coming().empty();
+    }
+    if (coming) return;
+    Waiting ready = std::move(*waiting_);
+    waiting_.reset();
+    replaceScene(ready.build(), ready.transition);
+}
+
 void Director::startPendingChange() {
     if (!pending_) return;
     Pending next = std::move(*pending_);
@@ -120,8 +148,11 @@ void Director::lookAhead() {
         collectPictures(running_.get(), shown);
         cache.startRecording();
         {
+            AssetRequests requests;
             UnseenBuild unseen;
             neighbourBuilder_(*running_);
+            aheadWaitsSince_.reset();
+            if (!requests.coming().empty()) aheadWaitsSince_ = assetArrivals();
         }
         // The unseen screens go at once; only their pictures stay.
         AutoreleasePool::instance().drain();
@@ -142,6 +173,7 @@ void Director::mainLoop(double dt) {
         ++frames_;
         time_ += dt;
         EventLog::instance().setClock(frames_, time_);
+        tryWaitingChange();
         startPendingChange();
         ActionManager::instance().update(dt);
         if (transition_) updateNodes(transition_->outgoing.get(), dt);
@@ -160,6 +192,7 @@ void Director::mainLoop(double dt) {
     if (drawsEveryFrame_) drawFrame();
     changed_ = false;
     AutoreleasePool::instance().drain();
+    if (aheadWaitsSince_ && *aheadWaitsSince_ != assetArrivals()) settled_ = true;
     // After the drain, so the released screen's nodes are gone and its pictures unused.
     if (settled_) {
         settled_ = false;
@@ -169,7 +202,11 @@ void Director::mainLoop(double dt) {
 
 double Director::secondsUntilChange() const {
     if (!animating_) return kNoChange;
-    if (isChangingScene() || changed_ || Node::drawnChanges() != seenDrawnChanges_) return 0;
+    // A change waiting for files needs no frames until more of them have come.
+    const bool arrived = (waiting_ && waiting_->arrivalsSeen != assetArrivals()) ||
+                         (aheadWaitsSince_ && *aheadWaitsSince_ != assetArrivals());
+    if (pending_ || transition_ || arrived || changed_ || Node::drawnChanges() != seenDrawnChanges_)
+        return 0;
     double due = ActionManager::instance().secondsUntilChange();
     if (running_) due = soonest(due, nodesDue(running_.get()));
     return due;
@@ -247,6 +284,8 @@ void Director::touchCancelled(const Touch& touch) {
 void Director::reset() {
     pending_.reset();
     transition_.reset();
+    waiting_.reset();
+    aheadWaitsSince_.reset();
     claimedTouches_.clear();
     ignoredTouches_.clear();
     if (running_) running_->onExit();

@@ -1,6 +1,9 @@
-// The book's files, fetched before the first frame into the in-memory file system under the asset
-// root, with their progress. files.json (written by tools/web.sh) lists them:
-// {"bytes": TOTAL, "files": [{"path": "menu/fondo1.png", "size": N}, ...]}.
+// The book's files, fetched into the in-memory file system under the asset root. files.json
+// (written by tools/web.sh) lists them, and which of them each screen asks for (the runner's
+// `files`): {"bytes": TOTAL, "files": [{"path": "menu/fondo1.png", "size": N}, ...],
+// "screens": [["menu/fondo.png", ...], ...]}, screen 0 the title. The title's files come before the
+// first frame; the rest follow in reading order while the book runs, and the library waits for a
+// screen's files before it opens it (talvorinda_asset_coming in app/talvorinda.h).
 // A file that does not come, or comes short, is said once on the console and the book goes on:
 // the engine shows a placeholder for a missing or broken picture and keeps silent for a sound.
 
@@ -21,11 +24,31 @@ function makeFolders(FS, file) {
   }
 }
 
-// Resolves once every listed file has been tried; onProgress(fraction) as bytes arrive.
-export async function loadBook(FS, root, onProgress) {
+// The listing as two lists of {path, size}: the title's files, then every other file in the order
+// the screens ask for them (files of no screen last).
+export async function listBook() {
   const listing = await fetch('files.json', { cache: 'no-cache' });
   if (!listing.ok) throw new Error(`the list of the book's files (files.json) answered ${listing.status}`);
-  const { files } = await listing.json();
+  const { files, screens = [] } = await listing.json();
+  const byPath = new Map(files.map((f) => [f.path, f]));
+  const placed = new Set();
+  const take = (paths) => paths.filter((p) => byPath.has(p) && !placed.has(p) && placed.add(p)).map((p) => byPath.get(p));
+  const first = take(screens[0] ?? files.map((f) => f.path));
+  const later = take(screens.slice(1).flat());
+  return { first, later: later.concat(take(files.map((f) => f.path))) };
+}
+
+// Writes a file that came under the asset root, making its folders.
+export function writeFile(FS, root, path, bytes) {
+  const target = `${root}/${path}`;
+  makeFolders(FS, target);
+  FS.writeFile(target, bytes);
+}
+
+// Fetches `files` in order, kRequestsAtOnce at a time, and resolves once each has been tried;
+// onProgress(fraction) as bytes arrive, onFile(path, bytes) once a file has come, with null for one
+// given up on.
+export async function fetchFiles(files, { onProgress = () => {}, onFile = () => {} } = {}) {
   const total = files.reduce((sum, f) => sum + f.size, 0) || 1;
   let arrived = 0;
   let next = 0;
@@ -39,18 +62,15 @@ export async function loadBook(FS, root, onProgress) {
         return;
       }
       bytes = new Uint8Array(await response.arrayBuffer());
+      if (bytes.length !== file.size)
+        console.warn(`talvorinda: the book's file ${file.path} arrived with ${bytes.length} of its ${file.size} bytes; the book goes on with what came`);
     } catch (error) {
       console.warn(`talvorinda: the book's file ${file.path} did not arrive (${error.message}); the book goes on without it`);
-      return;
     } finally {
       arrived += file.size;
       onProgress(Math.min(1, arrived / total));
+      onFile(file.path, bytes);
     }
-    if (bytes.length !== file.size)
-      console.warn(`talvorinda: the book's file ${file.path} arrived with ${bytes.length} of its ${file.size} bytes; the book goes on with what came`);
-    const target = `${root}/${file.path}`;
-    makeFolders(FS, target);
-    FS.writeFile(target, bytes);
   }
 
   async function worker() {
