@@ -6,7 +6,9 @@
 // at start from the window's size in device pixels, as on a device; later sizes are surface
 // changes, letterboxed by the library.
 // window.talvorinda holds what a reader's tools and the tests reach: ready (a promise), failure,
-// dump(), analyser, audio, stats; in test mode (index.html?test) run() instead of the frame loop.
+// dump(), analyser, audio, stats (firstFrameAt: the first drawn frame, in ms since the page's
+// start), allFiles (every file has come or been given up); in test mode (index.html?test) run()
+// instead of the frame loop.
 
 import { BookAudio } from './audio.js';
 import { HostCalls } from './host_calls.js';
@@ -31,7 +33,7 @@ const api = {
   ready: new Promise((resolve) => (settle = resolve)),
   failure: null,
   testMode,
-  stats: { frames: 0, drawn: 0 },
+  stats: { frames: 0, drawn: 0, firstFrameAt: null },
   allFiles: false,
 };
 window.talvorinda = api;
@@ -193,7 +195,7 @@ class Book {
     const seconds = this.last === null ? 1 / 60 : Math.max((now - this.last) / 1000, 0);
     this.last = now;
     api.stats.frames++;
-    if (this.library.frame(seconds)) api.stats.drawn++;
+    if (this.library.frame(seconds) && api.stats.drawn++ === 0) api.stats.firstFrameAt = performance.now();
     this.store.sync();
     this.showComing();
     // Asked after the frame: a frame that throws stops the loop instead of repeating its error.

@@ -34,10 +34,11 @@ export function faultTests(env) {
         return request.continue();
       });
       assert.equal(await openBook(page, env.url), true);
+      await page.mouse.click(...onScreen(kTitlePicture, kBook, kBook));
+      // Page 1 opens once its files have come or been given up, so both have been said by then.
+      await waitForScene(page, 'Scene1');
       assert.equal(linesWith(page, 'objectes/moneda.png answered 404').length, 1);
       assert.equal(linesWith(page, 'mfx/en/1.mp3 arrived with').length, 1);
-      await page.mouse.click(...onScreen(kTitlePicture, kBook, kBook));
-      await waitForScene(page, 'Scene1');
       const dump = await dumpNow(page);
       assert.equal(findNode(dump.root, 'coin')?.picture, 'objectes/moneda.png');
       assert.equal(dump.music?.file, 'mfx/en/1.mp3');
