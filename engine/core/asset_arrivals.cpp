@@ -9,7 +9,6 @@ namespace {
 
 struct Arrivals {
     std::set<std::string, std::less<>> coming;
-    unsigned long long arrived = 0;
     std::vector<AssetRequests*> recordings;
 };
 
@@ -21,27 +20,27 @@ Arrivals& arrivals() {
 }  // namespace
 
 void setAssetComing(const std::string& path, bool coming) {
-    Arrivals& a = arrivals();
     if (coming)
-        a.coming.insert(path);
-    else if (a.coming.erase(path))
-        ++a.arrived;
+        arrivals().coming.insert(path);
+    else
+        arrivals().coming.erase(path);
 }
 
-void clearAssetsComing() {
-    Arrivals& a = arrivals();
-    if (a.coming.empty()) return;
-    a.coming.clear();
-    ++a.arrived;
-}
-
+void clearAssetsComing() { arrivals().coming.clear(); }
 bool anyAssetComing() { return !arrivals().coming.empty(); }
-unsigned long long assetArrivals() { return arrivals().arrived; }
+
+bool assetComing(const std::string& path) {
+    const auto& coming = arrivals().coming;
+    return !coming.empty() && coming.count(path) > 0;
+}
+
+bool allArrived(const std::vector<std::string>& paths) {
+    return std::none_of(paths.begin(), paths.end(), assetComing);
+}
 
 bool assetOnItsWay(const std::string& path) {
-    Arrivals& a = arrivals();
-    const bool coming = !a.coming.empty() && a.coming.count(path) > 0;
-    for (AssetRequests* r : a.recordings) r->note(path, coming);
+    const bool coming = assetComing(path);
+    for (AssetRequests* r : arrivals().recordings) r->note(path, coming);
     return coming;
 }
 

@@ -15,8 +15,9 @@ void setAssetComing(const std::string& path, bool coming);
 // Every file counts as here again.
 void clearAssetsComing();
 bool anyAssetComing();
-// Grows each time a file stops coming: what waits on files looks again only when it has changed.
-unsigned long long assetArrivals();
+bool assetComing(const std::string& path);
+// Whether none of `paths` is on its way any more: what waits on files looks again only then.
+bool allArrived(const std::vector<std::string>& paths);
 
 // A file user asks for a file (whether or not it opens it anew): the recordings under way note it.
 // True when the file is on its way.

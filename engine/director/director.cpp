@@ -91,22 +91,20 @@ void Director::replaceSceneWhenReady(std::function<Scene*()> build,
         replaceScene(build(), transition);
         return;
     }
-    waiting_ = Waiting{std::move(build), transition, std::nullopt};
+    waiting_ = Waiting{std::move(build), transition, {}};
     tryWaitingChange();
 }
 
 void Director::tryWaitingChange() {
-    if (!waiting_ || waiting_->arrivalsSeen == assetArrivals()) return;
-    waiting_->arrivalsSeen = assetArrivals();
-    bool coming = false;
+    if (!waiting_ || !allArrived(waiting_->coming)) return;
     {
         // The unseen screen is left to the frame's drain: this may run inside a touch's handler.
         AssetRequests requests;
         UnseenBuild unseen;
         waiting_->build();
-        coming = !requests.coming().empty();
+        waiting_->coming = requests.coming();
     }
-    if (coming) return;
+    if (!waiting_->coming.empty()) return;
     Waiting ready = std::move(*waiting_);
     waiting_.reset();
     replaceScene(ready.build(), ready.transition);
@@ -141,6 +139,7 @@ void Director::finishTransition() {
 }
 
 void Director::lookAhead() {
+    aheadWaitsFor_.clear();
     TextureCache& cache = TextureCache::instance();
     std::vector<RefPtr<Texture>> pictures;
     std::set<const Texture*> shown;
@@ -151,8 +150,7 @@ void Director::lookAhead() {
             AssetRequests requests;
             UnseenBuild unseen;
             neighbourBuilder_(*running_);
-            aheadWaitsSince_.reset();
-            if (!requests.coming().empty()) aheadWaitsSince_ = assetArrivals();
+            aheadWaitsFor_ = requests.coming();
         }
         // The unseen screens go at once; only their pictures stay.
         AutoreleasePool::instance().drain();
@@ -192,7 +190,7 @@ void Director::mainLoop(double dt) {
     if (drawsEveryFrame_) drawFrame();
     changed_ = false;
     AutoreleasePool::instance().drain();
-    if (aheadWaitsSince_ && *aheadWaitsSince_ != assetArrivals()) settled_ = true;
+    if (!aheadWaitsFor_.empty() && allArrived(aheadWaitsFor_)) settled_ = true;
     // After the drain, so the released screen's nodes are gone and its pictures unused.
     if (settled_) {
         settled_ = false;
@@ -203,8 +201,8 @@ void Director::mainLoop(double dt) {
 double Director::secondsUntilChange() const {
     if (!animating_) return kNoChange;
     // A change waiting for files needs no frames until more of them have come.
-    const bool arrived = (waiting_ && waiting_->arrivalsSeen != assetArrivals()) ||
-                         (aheadWaitsSince_ && *aheadWaitsSince_ != assetArrivals());
+    const bool arrived = (waiting_ && allArrived(waiting_->coming)) ||
+                         (!aheadWaitsFor_.empty() && allArrived(aheadWaitsFor_));
     if (pending_ || transition_ || arrived || changed_ || Node::drawnChanges() != seenDrawnChanges_)
         return 0;
     double due = ActionManager::instance().secondsUntilChange();
@@ -285,7 +283,7 @@ void Director::reset() {
     pending_.reset();
     transition_.reset();
     waiting_.reset();
-    aheadWaitsSince_.reset();
+    aheadWaitsFor_.clear();
     claimedTouches_.clear();
     ignoredTouches_.clear();
     if (running_) running_->onExit();

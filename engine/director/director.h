@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/geometry.h"
@@ -143,11 +144,11 @@ class Director {
     struct Waiting {
         std::function<Scene*()> build;
         TransitionRequest transition;
-        std::optional<unsigned long long> arrivalsSeen;  // when it last looked
+        std::vector<std::string> coming;  // what it asked for that was on its way, when it looked
     };
     std::optional<Waiting> waiting_;
-    // The arrivals seen by a look ahead that found files on their way: it looks again after more.
-    std::optional<unsigned long long> aheadWaitsSince_;
+    // The files on their way that the last look ahead met: it looks again once they have come.
+    std::vector<std::string> aheadWaitsFor_;
     FrameRenderer* renderer_ = nullptr;
     bool settled_ = false;  // a screen was released or shown alone since the last look ahead
     std::function<void(const Scene&)> neighbourBuilder_;

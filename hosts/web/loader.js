@@ -7,7 +7,8 @@
 // A file that does not come, or comes short, is said once on the console and the book goes on:
 // the engine shows a placeholder for a missing or broken picture and keeps silent for a sound.
 
-// Enough requests at once to fill the line, few enough not to starve the first ones.
+// Enough requests at once to fill the line, few enough not to starve the first ones. The title's
+// few files are asked for all at once, so the browser queues them while the program compiles.
 const kRequestsAtOnce = 6;
 
 function urlOf(base, path) {
@@ -45,10 +46,10 @@ export function writeFile(FS, root, path, bytes) {
   FS.writeFile(target, bytes);
 }
 
-// Fetches `files` in order, kRequestsAtOnce at a time, and resolves once each has been tried;
+// Fetches `files` in order, `atOnce` at a time, and resolves once each has been tried;
 // onProgress(fraction) as bytes arrive, onFile(path, bytes) once a file has come, with null for one
 // given up on.
-export async function fetchFiles(files, { onProgress = () => {}, onFile = () => {} } = {}) {
+export async function fetchFiles(files, { atOnce = kRequestsAtOnce, onProgress = () => {}, onFile = () => {} } = {}) {
   const total = files.reduce((sum, f) => sum + f.size, 0) || 1;
   let arrived = 0;
   let next = 0;
@@ -76,6 +77,6 @@ export async function fetchFiles(files, { onProgress = () => {}, onFile = () => 
   async function worker() {
     while (next < files.length) await fetchOne(files[next++]);
   }
-  await Promise.all(Array.from({ length: kRequestsAtOnce }, worker));
+  await Promise.all(Array.from({ length: atOnce }, worker));
   onProgress(1);
 }

@@ -285,8 +285,14 @@ async function start() {
   // The title's files come while the program compiles (in test mode, as in the runner, every file).
   const first = new Map();
   const listing = listBook();
-  const firstFiles = listing.then((l) => fetchFiles(testMode ? l.first.concat(l.later) : l.first,
-    { onProgress: showProgress, onFile: (path, bytes) => first.set(path, bytes) }));
+  const firstFiles = listing.then((l) => {
+    const files = testMode ? l.first.concat(l.later) : l.first;
+    return fetchFiles(files, {
+      atOnce: testMode ? undefined : files.length,
+      onProgress: showProgress,
+      onFile: (path, bytes) => first.set(path, bytes),
+    });
+  });
   firstFiles.catch(() => {}); // said below, once the page can say it
   const hostCalls = new HostCalls(document.getElementById('note'));
   let module;

@@ -517,6 +517,7 @@ TEST_F(TextureCacheTest, AScreenWhosePicturesAreOnTheirWayOpensOnlyOnceTheyHaveC
         director.reset();
         director.setWinSize({480, 320});
         setAssetComing("late.png", true);
+        setAssetComing("other.png", true);
         director.setNeighbourBuilder([](const Scene&) { screenShowing("late.png"); });
         director.runWithScene(screenShowing("shown.png"));
         director.mainLoop(1.0 / 60);
@@ -529,12 +530,14 @@ TEST_F(TextureCacheTest, AScreenWhosePicturesAreOnTheirWayOpensOnlyOnceTheyHaveC
                 return screenShowing("late.png");
             },
             TransitionRequest::pageTurn(0.5, false));
+        director.mainLoop(1.0 / 60);
+        setAssetComing("other.png", false);  // a file the screen does not ask for
         for (int i = 0; i < 5; ++i) director.mainLoop(1.0 / 60);
         EXPECT_TRUE(director.isWaitingForAssets());
         EXPECT_TRUE(director.isChangingScene()) << "touches wait with the turn";
         EXPECT_EQ(director.transition(), nullptr);
         EXPECT_EQ(director.secondsUntilChange(), kNoChange) << "nothing to draw until it comes";
-        EXPECT_EQ(builds, 1) << "looked at once, not again until something came";
+        EXPECT_EQ(builds, 1) << "looked at once, not again until its own file came";
         EXPECT_EQ(cache.find("late.png"), nullptr);
         EXPECT_TRUE(logs_.empty());
         EXPECT_TRUE(events_.ofKind("asset.missing").empty());
