@@ -200,7 +200,7 @@ void Director::mainLoop(double dt) {
 
 double Director::secondsUntilChange() const {
     if (!animating_) return kNoChange;
-    // A change waiting for files needs no frames until more of them have come.
+    // A change (or a look ahead) waiting for files needs no frames until those files have come.
     const bool arrived = (waiting_ && allArrived(waiting_->coming)) ||
                          (!aheadWaitsFor_.empty() && allArrived(aheadWaitsFor_));
     if (pending_ || transition_ || arrived || changed_ || Node::drawnChanges() != seenDrawnChanges_)

@@ -7,7 +7,8 @@
 // changes, letterboxed by the library.
 // window.talvorinda holds what a reader's tools and the tests reach: ready (a promise), failure,
 // dump(), analyser, audio, stats (firstFrameAt: the first drawn frame, in ms since the page's
-// start), allFiles (every file has come or been given up); in test mode (index.html?test) run()
+// start), allFiles and filesArrived (every file has come or been given up: true, and a promise);
+// in test mode (index.html?test) run()
 // instead of the frame loop.
 
 import { BookAudio } from './audio.js';
@@ -29,12 +30,14 @@ const query = new URLSearchParams(location.search);
 const testMode = query.has('test');
 
 let settle;
+let filesCame;
 const api = {
   ready: new Promise((resolve) => (settle = resolve)),
   failure: null,
   testMode,
   stats: { frames: 0, drawn: 0, firstFrameAt: null },
   allFiles: false,
+  filesArrived: new Promise((resolve) => (filesCame = resolve)),
 };
 window.talvorinda = api;
 
@@ -325,6 +328,7 @@ async function start() {
   if (testMode) {
     installTestMode(api, library);
     api.allFiles = true;
+    filesCame();
     settle(true);
     return;
   }
@@ -338,7 +342,10 @@ async function start() {
       if (bytes) writeFile(module.FS, kAssetRoot, path, bytes);
       book.arrived(path);
     },
-  }).then(() => (api.allFiles = true));
+  }).then(() => {
+    api.allFiles = true;
+    filesCame();
+  });
 }
 
 // Whatever else stops the start is said on the page, not left as a blank canvas.
