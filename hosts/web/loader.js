@@ -10,6 +10,8 @@
 // Enough requests at once to fill the line, few enough not to starve the first ones. The title's
 // few files are asked for all at once, so the browser queues them while the program compiles.
 const kRequestsAtOnce = 6;
+const kTries = 3;
+const kRetryPause = 500; // ms, longer after each try
 
 function urlOf(base, path) {
   // "fonts/Little School.ttf": each part is escaped, the slashes stay.
@@ -54,20 +56,30 @@ export async function fetchFiles(files, { atOnce = kRequestsAtOnce, onProgress =
   let arrived = 0;
   let next = 0;
 
+  // A dropped connection or a file cut short is asked for again; an answer such as 404 is final.
   async function fetchOne(file) {
     let bytes = null;
+    let problem = null;
     try {
-      const response = await fetch(urlOf('assets/', file.path));
-      if (!response.ok) {
-        console.warn(`talvorinda: the book's file ${file.path} answered ${response.status}; the book goes on without it`);
-        return;
+      for (let attempt = 1; attempt <= kTries; attempt++) {
+        if (attempt > 1) await new Promise((resolve) => setTimeout(resolve, kRetryPause * (attempt - 1)));
+        bytes = null;
+        try {
+          const response = await fetch(urlOf('assets/', file.path));
+          if (!response.ok) {
+            problem = `answered ${response.status}; the book goes on without it`;
+            return;
+          }
+          bytes = new Uint8Array(await response.arrayBuffer());
+          problem = bytes.length === file.size ? null
+            : `arrived with ${bytes.length} of its ${file.size} bytes; the book goes on with what came`;
+        } catch (error) {
+          problem = `did not arrive (${error.message}); the book goes on without it`;
+        }
+        if (!problem) return;
       }
-      bytes = new Uint8Array(await response.arrayBuffer());
-      if (bytes.length !== file.size)
-        console.warn(`talvorinda: the book's file ${file.path} arrived with ${bytes.length} of its ${file.size} bytes; the book goes on with what came`);
-    } catch (error) {
-      console.warn(`talvorinda: the book's file ${file.path} did not arrive (${error.message}); the book goes on without it`);
     } finally {
+      if (problem) console.warn(`talvorinda: the book's file ${file.path} ${problem}`);
       arrived += file.size;
       onProgress(Math.min(1, arrived / total));
       onFile(file.path, bytes);
