@@ -9,6 +9,7 @@
 #include "app/talvorinda.h"
 #include "book/flags.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/asset_path.h"
 #include "engine/core/log.h"
 #include "engine/core/notification_center.h"
@@ -207,6 +208,16 @@ double talvorinda_seconds_to_next_frame(void) {
 void talvorinda_set_presents_only_changes(int on) {
     library().presentsOnlyChanges = on != 0;
     library().view.setSkipsUnchangedFrames(on != 0);
+}
+
+void talvorinda_asset_coming(const char* path) {
+    if (path && *path) eng::setAssetComing(path, true);
+}
+void talvorinda_asset_arrived(const char* path) {
+    if (path && *path) eng::setAssetComing(path, false);
+}
+int talvorinda_waiting_for_assets(void) {
+    return eng::Director::instance().isWaitingForAssets() ? 1 : 0;
 }
 
 void talvorinda_touch_began(int id, float x, float y) {

@@ -64,6 +64,17 @@ void talvorinda_set_presents_only_changes(int on);
 #define TALVORINDA_UNTIL_TOUCH (-1.0)
 double talvorinda_seconds_to_next_frame(void);
 
+/* Files on their way: a host that brings the book's files while the book runs (a browser) names
+ * each one not here yet by its asset path ("menu/fondo1.png") before the first surface, and again
+ * once it has arrived, or will not come (then it is missing, as a file never named is). A screen
+ * that asks for one is not opened before it is here: a turn to it waits (touches are ignored, the
+ * screen shown goes on) and is made in the first frame after, so after an arrival ask
+ * talvorinda_seconds_to_next_frame again. Hosts that have every file name none. */
+void talvorinda_asset_coming(const char* path);
+void talvorinda_asset_arrived(const char* path);
+/* 1 while a turn waits for files on their way (a host may show that the page is coming), else 0. */
+int talvorinda_waiting_for_assets(void);
+
 void talvorinda_touch_began(int id, float x, float y);
 void talvorinda_touch_moved(int id, float x, float y);
 void talvorinda_touch_ended(int id, float x, float y);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/action/action_manager.h"
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/event_log.h"
 #include "engine/core/unseen_build.h"
 #include "engine/image/texture_cache.h"
@@ -84,6 +85,31 @@ void Director::replaceScene(Scene* scene, const TransitionRequest& request) {
     pending_ = Pending{RefPtr<Scene>(scene), request};
 }
 
+void Director::replaceSceneWhenReady(std::function<Scene*()> build,
+                                     const TransitionRequest& transition) {
+    if (!anyAssetComing()) {
+        replaceScene(build(), transition);
+        return;
+    }
+    waiting_ = Waiting{std::move(build), transition, {}};
+    tryWaitingChange();
+}
+
+void Director::tryWaitingChange() {
+    if (!waiting_ || !allArrived(waiting_->coming)) return;
+    {
+        // The unseen screen is left to the frame's drain: this may run inside a touch's handler.
+        AssetRequests requests;
+        UnseenBuild unseen;
+        waiting_->build();
+        waiting_->coming = requests.coming();
+    }
+    if (!waiting_->coming.empty()) return;
+    Waiting ready = std::move(*waiting_);
+    waiting_.reset();
+    replaceScene(ready.build(), ready.transition);
+}
+
 void Director::startPendingChange() {
     if (!pending_) return;
     Pending next = std::move(*pending_);
@@ -113,6 +139,7 @@ void Director::finishTransition() {
 }
 
 void Director::lookAhead() {
+    aheadWaitsFor_.clear();
     TextureCache& cache = TextureCache::instance();
     std::vector<RefPtr<Texture>> pictures;
     std::set<const Texture*> shown;
@@ -120,8 +147,10 @@ void Director::lookAhead() {
         collectPictures(running_.get(), shown);
         cache.startRecording();
         {
+            AssetRequests requests;
             UnseenBuild unseen;
             neighbourBuilder_(*running_);
+            aheadWaitsFor_ = requests.coming();
         }
         // The unseen screens go at once; only their pictures stay.
         AutoreleasePool::instance().drain();
@@ -142,6 +171,7 @@ void Director::mainLoop(double dt) {
         ++frames_;
         time_ += dt;
         EventLog::instance().setClock(frames_, time_);
+        tryWaitingChange();
         startPendingChange();
         ActionManager::instance().update(dt);
         if (transition_) updateNodes(transition_->outgoing.get(), dt);
@@ -160,6 +190,7 @@ void Director::mainLoop(double dt) {
     if (drawsEveryFrame_) drawFrame();
     changed_ = false;
     AutoreleasePool::instance().drain();
+    if (!aheadWaitsFor_.empty() && allArrived(aheadWaitsFor_)) settled_ = true;
     // After the drain, so the released screen's nodes are gone and its pictures unused.
     if (settled_) {
         settled_ = false;
@@ -169,7 +200,11 @@ void Director::mainLoop(double dt) {
 
 double Director::secondsUntilChange() const {
     if (!animating_) return kNoChange;
-    if (isChangingScene() || changed_ || Node::drawnChanges() != seenDrawnChanges_) return 0;
+    // A change (or a look ahead) waiting for files needs no frames until those files have come.
+    const bool arrived = (waiting_ && allArrived(waiting_->coming)) ||
+                         (!aheadWaitsFor_.empty() && allArrived(aheadWaitsFor_));
+    if (pending_ || transition_ || arrived || changed_ || Node::drawnChanges() != seenDrawnChanges_)
+        return 0;
     double due = ActionManager::instance().secondsUntilChange();
     if (running_) due = soonest(due, nodesDue(running_.get()));
     return due;
@@ -247,6 +282,8 @@ void Director::touchCancelled(const Touch& touch) {
 void Director::reset() {
     pending_.reset();
     transition_.reset();
+    waiting_.reset();
+    aheadWaitsFor_.clear();
     claimedTouches_.clear();
     ignoredTouches_.clear();
     if (running_) running_->onExit();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/geometry.h"
@@ -60,8 +61,17 @@ class Director {
     void replaceScene(Scene* scene, const TransitionRequest& transition);
     Scene* runningScene() const { return running_.get(); }
     const Transition* transition() const { return transition_ ? &*transition_ : nullptr; }
-    // True from a replacement request until its transition has ended.
-    bool isChangingScene() const { return pending_.has_value() || transition_.has_value(); }
+    // A change to a screen whose files may still be on their way (see engine/core/asset_arrivals):
+    // `build` first runs unseen, to learn which files the screen asks for; while any of them is on
+    // its way the change waits (no touch reaches a scene, the one shown goes on) and is made, built
+    // anew, in the first frame after they have come. With every file here it is
+    // replaceScene(build(), transition) at once.
+    void replaceSceneWhenReady(std::function<Scene*()> build, const TransitionRequest& transition);
+    bool isWaitingForAssets() const { return waiting_.has_value(); }
+    // True from a replacement request (or one waiting for files) until its transition has ended.
+    bool isChangingScene() const {
+        return pending_.has_value() || transition_.has_value() || waiting_.has_value();
+    }
 
     void stopAnimation() { animating_ = false; }
     void startAnimation() { animating_ = true; }
@@ -109,6 +119,7 @@ class Director {
     void startPendingChange();
     void finishTransition();
     void lookAhead();
+    void tryWaitingChange();
     void updateNodes(Node* node, double dt);
     std::vector<Menu*> menusTopmostFirst() const;
     std::vector<Layer*> touchLayersTopmostFirst() const;
@@ -130,6 +141,14 @@ class Director {
     };
     std::optional<Pending> pending_;
     std::optional<Transition> transition_;
+    struct Waiting {
+        std::function<Scene*()> build;
+        TransitionRequest transition;
+        std::vector<std::string> coming;  // what it asked for that was on its way, when it looked
+    };
+    std::optional<Waiting> waiting_;
+    // The files on their way that the last look ahead met: it looks again once they have come.
+    std::vector<std::string> aheadWaitsFor_;
     FrameRenderer* renderer_ = nullptr;
     bool settled_ = false;  // a screen was released or shown alone since the last look ahead
     std::function<void(const Scene&)> neighbourBuilder_;

@@ -66,9 +66,7 @@ void Scene28::touchesBegan(const std::vector<eng::Touch>& touches) {
     } else if (rateButton->boundingBox().contains(p)) {
         openUrlJNI(_IDIOMA, kLinkRate);
     } else if (prevArrow->boundingBox().contains(p)) {
-        if (eng::Scene* target = buildScreenScene(kPrevPage))
-            eng::Director::instance().replaceScene(
-                target, eng::TransitionRequest::pageTurn(kPageTurnSeconds, true));
+        openScreen(kPrevPage, eng::TransitionRequest::pageTurn(kPageTurnSeconds, true));
     }
 }
 

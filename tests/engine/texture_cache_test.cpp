@@ -3,8 +3,9 @@
 // are refused, a picture's size comes from its header before any pixel is decoded, a picture larger
 // than the GPU takes is refused by its header alone, a file's gamma is turned into the screen's,
 // pictures follow the screens (let go when a screen is released, decoded ahead for the next ones),
-// the decode worker's results stay right however fast the reader turns, and the drawing thread
-// never waits for the worker.
+// the decode worker's results stay right however fast the reader turns, the drawing thread
+// never waits for the worker, and a screen whose pictures are on their way is not opened (nor
+// looked ahead at) before they are here.
 #include "engine/image/texture_cache.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
@@ -126,6 +128,7 @@ class TextureCacheTest : public ::testing::Test {
         Director::instance().setWinSize({480, 320});
     }
     void TearDown() override {
+        clearAssetsComing();
         Director::instance().reset();
         TextureCache::instance().clear();
         TextureCache::instance().setBudget(TextureCache::kDefaultBudget);
@@ -551,6 +554,100 @@ TEST_F(TextureCacheTest, AReleasedScreensPicturesGoBeyondTheBudgetAndComeBackFro
                   (c.oldStays ? noise(40, 40, 1) : noise(40, 40, 4)).rgba);
         EXPECT_TRUE(logs_.empty());
     }
+}
+
+// A turn to a screen whose picture is on its way: the screen shown goes on, the turn waits (no
+// frame asked for, no stand-in kept, nothing said) and is made with the picture whole once it has
+// come; one that will never come opens as missing, said once. The look ahead waits the same way.
+TEST_F(TextureCacheTest, AScreenWhosePicturesAreOnTheirWayOpensOnlyOnceTheyHaveCome) {
+    ASSERT_TRUE(writePng((root_ / "shown.png").string(), noise(40, 40, 1)));
+    struct Case {
+        const char* what;
+        bool arrives;  // the file is there when the host says it came, or it never will be
+    };
+    for (const Case& c : {Case{"arrives", true}, Case{"never comes", false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(root_ / "late.png");
+        TextureCache& cache = TextureCache::instance();
+        cache.clear();
+        events_.clear();
+        logs_.clear();
+        Director& director = Director::instance();
+        director.reset();
+        director.setWinSize({480, 320});
+        setAssetComing("late.png", true);
+        setAssetComing("other.png", true);
+        director.setNeighbourBuilder([](const Scene&) { screenShowing("late.png"); });
+        director.runWithScene(screenShowing("shown.png"));
+        director.mainLoop(1.0 / 60);
+        EXPECT_EQ(cache.find("late.png"), nullptr) << "nothing kept ahead for a file on its way";
+
+        int builds = 0;
+        director.replaceSceneWhenReady(
+            [&] {
+                ++builds;
+                return screenShowing("late.png");
+            },
+            TransitionRequest::pageTurn(0.5, false));
+        director.mainLoop(1.0 / 60);
+        setAssetComing("other.png", false);  // a file the screen does not ask for
+        for (int i = 0; i < 5; ++i) director.mainLoop(1.0 / 60);
+        EXPECT_TRUE(director.isWaitingForAssets());
+        EXPECT_TRUE(director.isChangingScene()) << "touches wait with the turn";
+        EXPECT_EQ(director.transition(), nullptr);
+        EXPECT_EQ(director.secondsUntilChange(), kNoChange) << "nothing to draw until it comes";
+        EXPECT_EQ(builds, 1) << "looked at once, not again until its own file came";
+        EXPECT_EQ(cache.find("late.png"), nullptr);
+        EXPECT_TRUE(logs_.empty());
+        EXPECT_TRUE(events_.ofKind("asset.missing").empty());
+
+        if (c.arrives) ASSERT_TRUE(writePng((root_ / "late.png").string(), noise(30, 20, 2)));
+        setAssetComing("late.png", false);
+        EXPECT_EQ(director.secondsUntilChange(), 0) << "an arrival asks for a frame";
+        director.mainLoop(1.0 / 60);
+        ASSERT_NE(director.transition(), nullptr) << "the turn goes on in the frame after";
+        EXPECT_FALSE(director.isWaitingForAssets());
+        const auto* sprite =
+            dynamic_cast<const Sprite*>(director.runningScene()->children().front());
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->texture()->isPlaceholder(), !c.arrives);
+        if (c.arrives) EXPECT_EQ(sprite->contentSize(), Size(30, 20));
+        EXPECT_EQ(events_.ofKind("asset.missing").size(), c.arrives ? 0u : 1u);
+        for (int i = 0; i < 40; ++i) director.mainLoop(1.0 / 60);
+        ASSERT_EQ(director.transition(), nullptr);
+    }
+    // Every file here: the screen is built once and replaced as at once, as on every native host.
+    clearAssetsComing();
+    int builds = 0;
+    Director::instance().replaceSceneWhenReady(
+        [&] {
+            ++builds;
+            return screenShowing("shown.png");
+        },
+        TransitionRequest::pageTurn(0.5, false));
+    EXPECT_EQ(builds, 1);
+    EXPECT_FALSE(Director::instance().isWaitingForAssets());
+    EXPECT_TRUE(Director::instance().isChangingScene());
+}
+
+// The look ahead that met a file on its way looks again once it has come, so the next screen's
+// picture is ready when the reader turns.
+TEST_F(TextureCacheTest, TheLookAheadLooksAgainOnceAPictureHasCome) {
+    ASSERT_TRUE(writePng((root_ / "shown.png").string(), noise(40, 40, 1)));
+    Director& director = Director::instance();
+    setAssetComing("next.png", true);
+    director.setNeighbourBuilder([](const Scene&) { screenShowing("next.png"); });
+    director.runWithScene(screenShowing("shown.png"));
+    director.mainLoop(1.0 / 60);
+    EXPECT_EQ(TextureCache::instance().find("next.png"), nullptr);
+    ASSERT_TRUE(writePng((root_ / "next.png").string(), noise(24, 24, 2)));
+    setAssetComing("next.png", false);
+    director.mainLoop(1.0 / 60);
+    Texture* next = TextureCache::instance().find("next.png");
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->isPlaceholder());
+    waitForTheWorker();
+    EXPECT_TRUE(logs_.empty());
 }
 
 TEST_F(TextureCacheTest, WorkerDecodesStayRightHoweverFastTheReaderTurns) {
