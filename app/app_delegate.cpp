@@ -12,7 +12,6 @@ AppDelegate::~AppDelegate() = default;
 bool AppDelegate::applicationDidFinishLaunching() {
     eng::Director& director = eng::Director::instance();
     director.attachView();
-    director.setDisplayStats(false);
     director.setAnimationInterval(1.0 / 60);
     // The screens open one another through the book's table, which only the application knows.
     setScreenBuilder(buildScreen);

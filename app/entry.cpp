@@ -128,8 +128,7 @@ void talvorinda_surface_created(int width, int height) {
     Library& lib = library();
     lib.redrawNeeded = true;
     if (!director.hasView()) {
-        eng::GLView::shared().setFrameSize(static_cast<float>(width), static_cast<float>(height));
-        lib.view.setWindowSize(width, height);
+        director.setWinSize({static_cast<float>(width), static_cast<float>(height)});
         lib.view.surfaceCreated(width, height);
         director.setRenderer(&lib.view);
         // Frames are drawn here, after the sound's share of the frame, not inside the director.
@@ -244,6 +243,7 @@ namespace talvorinda {
 void resetProcess() {
     Library& lib = library();
     eng::Director::instance().reset();
+    eng::Director::instance().setWinSize({});  // a new process has no window yet
     lib.application.reset();
     lib.view.reset();
     lib.presentsOnlyChanges = false;

@@ -16,9 +16,4 @@ Application* Application::instance() { return current; }
 
 int Application::run() { return applicationDidFinishLaunching() ? 0 : 1; }
 
-GLView& GLView::shared() {
-    static GLView view;
-    return view;
-}
-
 }  // namespace eng

@@ -46,11 +46,6 @@ Director& Director::instance() {
     return *director;
 }
 
-void Director::attachView() {
-    viewAttached_ = true;
-    winSize_ = Size(GLView::shared().width(), GLView::shared().height());
-}
-
 void Director::runWithScene(Scene* scene) {
     if (!scene || running_) return;
     running_ = RefPtr<Scene>(scene);
@@ -195,10 +190,8 @@ std::vector<Layer*> Director::touchLayersTopmostFirst() const {
 }
 
 void Director::touchBegan(const Touch& touch) {
-    if (!running_ || isChangingScene() || !animating_) {
-        ignoredTouches_.push_back(touch.id);
-        return;
-    }
+    // The rest of such a touch reaches nothing either: nothing claimed it.
+    if (!running_ || isChangingScene() || !animating_) return;
     for (Menu* menu : menusTopmostFirst())
         if (menu->claim(touch)) {
             claimedTouches_[touch.id] = RefPtr<Menu>(menu);
@@ -221,7 +214,6 @@ void Director::touchMoved(const Touch& touch) {
 }
 
 void Director::touchEnded(const Touch& touch) {
-    std::erase(ignoredTouches_, touch.id);
     auto it = claimedTouches_.find(touch.id);
     if (it == claimedTouches_.end()) return;
     RefPtr<Menu> menu = it->second;
@@ -236,7 +228,6 @@ void Director::touchEnded(const Touch& touch) {
 }
 
 void Director::touchCancelled(const Touch& touch) {
-    std::erase(ignoredTouches_, touch.id);
     auto it = claimedTouches_.find(touch.id);
     if (it == claimedTouches_.end()) return;
     RefPtr<Menu> menu = it->second;
@@ -248,12 +239,10 @@ void Director::reset() {
     pending_.reset();
     transition_.reset();
     claimedTouches_.clear();
-    ignoredTouches_.clear();
     if (running_) running_->onExit();
     running_ = RefPtr<Scene>();
     AutoreleasePool::instance().drain();
     viewAttached_ = false;
-    displayStats_ = false;
     animating_ = true;
     frames_ = 0;
     time_ = 0;
