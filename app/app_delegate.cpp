@@ -1,7 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "app/screen_registry.h"
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 #include "screens/screen.h"
 #include "screens/title/menu_scene.h"
 

@@ -16,9 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/director/director.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/letterbox.h"
+#include "engine/scene/director.h"
 
 namespace eng {
 

@@ -26,8 +26,8 @@
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
+#include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 
 namespace fs = std::filesystem;

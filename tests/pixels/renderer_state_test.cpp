@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "engine/action/interval_actions.h"
 #include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/interval_actions.h"
 #include "engine/scene/label.h"
 #include "engine/scene/particle_system.h"
 #include "pixel_fixture.h"

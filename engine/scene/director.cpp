@@ -1,12 +1,12 @@
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 
 #include <algorithm>
 #include <set>
 
-#include "engine/action/action_manager.h"
 #include "engine/core/event_log.h"
 #include "engine/core/unseen_build.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/action_manager.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"

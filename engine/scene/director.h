@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
-#include "engine/director/application.h"
-#include "engine/director/transition.h"
+#include "engine/scene/application.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
+#include "engine/scene/transition.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "engine/director/application.h"
+#include "engine/scene/application.h"
 
 namespace eng {
 
