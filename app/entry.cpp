@@ -13,11 +13,11 @@
 #include "engine/core/asset_path.h"
 #include "engine/core/log.h"
 #include "engine/core/notification_center.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
 #include "engine/image/font.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/host_view.h"
+#include "engine/scene/director.h"
 #include "engine/storage/key_value_store.h"
 #include "screens/frame/reading_options.h"
 #include "screens/frame/spoken_words.h"
@@ -132,8 +132,7 @@ void talvorinda_surface_created(int width, int height) {
     Library& lib = library();
     lib.redrawNeeded = true;
     if (!director.hasView()) {
-        eng::GLView::shared().setFrameSize(static_cast<float>(width), static_cast<float>(height));
-        lib.view.setWindowSize(width, height);
+        director.setWinSize({static_cast<float>(width), static_cast<float>(height)});
         lib.view.surfaceCreated(width, height);
         director.setRenderer(&lib.view);
         // Frames are drawn here, after the sound's share of the frame, not inside the director.
@@ -258,6 +257,7 @@ namespace talvorinda {
 void resetProcess() {
     Library& lib = library();
     eng::Director::instance().reset();
+    eng::Director::instance().setWinSize({});  // a new process has no window yet
     lib.application.reset();
     lib.view.reset();
     lib.presentsOnlyChanges = false;

@@ -35,6 +35,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+/* The entries are the library's exports (app/exports.map); the rest of it is hidden. */
+#pragma GCC visibility push(default)
 
 /* Where the book's files are, said before the first surface: the folder that holds the asset
  * folders ("menu/", "mfx/", ...; on a phone, where the host unpacked them) and the key-value
@@ -96,6 +98,7 @@ void talvorinda_set_read_along(int on);
 /* A page turns by itself this long after its narration ended, unless touched meanwhile. */
 void talvorinda_set_auto_turn(double seconds); /* 0 = off; clamped to 0..600 */
 
+#pragma GCC visibility pop
 #ifdef __cplusplus
 }
 

@@ -1,6 +1,6 @@
 #include "screens/screen.h"
 
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 
 namespace talvorinda {
 

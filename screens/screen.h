@@ -3,9 +3,9 @@
 // `scene` wraps a new layer in a new scene, or returns nothing when there is no layer.
 #pragma once
 
-#include "engine/director/transition.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
+#include "engine/scene/transition.h"
 
 namespace talvorinda {
 

@@ -54,10 +54,6 @@ void TextureCache::forEach(const std::function<void(Texture&)>& visit) {
     for (auto& [path, texture] : textures_) visit(*texture);
 }
 
-void TextureCache::removeUnused() {
-    std::erase_if(textures_, [](const auto& entry) { return entry.second->refCount() == 1; });
-}
-
 void TextureCache::clear() {
     ahead_.clear();
     recorded_.clear();

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "app/talvorinda.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
 #include "engine/image/image.h"
 #include "engine/render/read_back.h"
+#include "engine/scene/director.h"
 #include "hosts/desktop/script/scene_dump.h"
 #include "hosts/desktop/script/script.h"
 #include "hosts/desktop/script/session.h"

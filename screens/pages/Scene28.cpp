@@ -3,7 +3,7 @@
 #include "book/flags.h"
 #include "book/host_bridge.h"
 #include "engine/audio/audio_engine.h"
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 #include "screens/screen.h"
 
 namespace talvorinda {

@@ -4,7 +4,7 @@
 #include "book/host_bridge.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/asset_arrivals.h"
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 #include "engine/storage/key_value_store.h"
 #include "screens/screen.h"
 

@@ -11,9 +11,9 @@
 
 #include "app/screen_registry.h"
 #include "book/flags.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/director.h"
 #include "hosts/desktop/script/session.h"
 
 namespace talvorinda {

@@ -28,8 +28,8 @@
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
+#include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 
 namespace fs = std::filesystem;
@@ -293,14 +293,16 @@ TEST_F(TextureCacheTest, SizeComesFromTheHeaderAndPixelsAreDecodedOnFirstUse) {
     EXPECT_TRUE(logs_.empty());
     EXPECT_TRUE(events_.events().empty());
 
-    // A hit never reads the file again; pictures no node uses can be let go.
+    // A hit never reads the file again. Letting go of unused pictures keeps those a node uses, and
+    // placeholders, so a missing picture is reported once.
     fs::remove(root_ / "pic.png");
     EXPECT_EQ(TextureCache::instance().get("pic.png"), texture);
     RefPtr<Sprite> user(Sprite::create("pic.png"));
     TextureCache::instance().get("menu/nope.png");
-    TextureCache::instance().removeUnused();
+    TextureCache::instance().setBudget(0);
+    TextureCache::instance().evictUnused();
     EXPECT_EQ(TextureCache::instance().find("pic.png"), texture);
-    EXPECT_EQ(TextureCache::instance().find("menu/nope.png"), nullptr);
+    EXPECT_NE(TextureCache::instance().find("menu/nope.png"), nullptr);
 }
 
 TEST_F(TextureCacheTest, PicturesLargerThanTheGpuTakesArePlaceholdersWithoutBeingDecoded) {

@@ -1,13 +1,13 @@
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 
 #include <algorithm>
 #include <set>
 
-#include "engine/action/action_manager.h"
 #include "engine/core/asset_arrivals.h"
 #include "engine/core/event_log.h"
 #include "engine/core/unseen_build.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/action_manager.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
@@ -45,11 +45,6 @@ Director& Director::instance() {
     // Never destroyed: nodes and textures may still be released while the process exits.
     static Director* director = new Director();
     return *director;
-}
-
-void Director::attachView() {
-    viewAttached_ = true;
-    winSize_ = Size(GLView::shared().width(), GLView::shared().height());
 }
 
 void Director::runWithScene(Scene* scene) {
@@ -230,10 +225,8 @@ std::vector<Layer*> Director::touchLayersTopmostFirst() const {
 }
 
 void Director::touchBegan(const Touch& touch) {
-    if (!running_ || isChangingScene() || !animating_) {
-        ignoredTouches_.push_back(touch.id);
-        return;
-    }
+    // The rest of such a touch reaches nothing either: nothing claimed it.
+    if (!running_ || isChangingScene() || !animating_) return;
     for (Menu* menu : menusTopmostFirst())
         if (menu->claim(touch)) {
             claimedTouches_[touch.id] = RefPtr<Menu>(menu);
@@ -256,7 +249,6 @@ void Director::touchMoved(const Touch& touch) {
 }
 
 void Director::touchEnded(const Touch& touch) {
-    std::erase(ignoredTouches_, touch.id);
     auto it = claimedTouches_.find(touch.id);
     if (it == claimedTouches_.end()) return;
     RefPtr<Menu> menu = it->second;
@@ -271,7 +263,6 @@ void Director::touchEnded(const Touch& touch) {
 }
 
 void Director::touchCancelled(const Touch& touch) {
-    std::erase(ignoredTouches_, touch.id);
     auto it = claimedTouches_.find(touch.id);
     if (it == claimedTouches_.end()) return;
     RefPtr<Menu> menu = it->second;
@@ -285,12 +276,10 @@ void Director::reset() {
     waiting_.reset();
     aheadWaitsFor_.clear();
     claimedTouches_.clear();
-    ignoredTouches_.clear();
     if (running_) running_->onExit();
     running_ = RefPtr<Scene>();
     AutoreleasePool::instance().drain();
     viewAttached_ = false;
-    displayStats_ = false;
     animating_ = true;
     frames_ = 0;
     time_ = 0;

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
-#include "engine/director/application.h"
-#include "engine/director/transition.h"
+#include "engine/scene/application.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
+#include "engine/scene/transition.h"
 
 namespace eng {
 
@@ -46,13 +46,14 @@ class Director {
   public:
     static Director& instance();
 
+    // The book's window size in points: set once, at the first surface, and kept for the life of
+    // the process (a new surface shows it scaled to fit).
     Size winSize() const { return winSize_; }
     void setWinSize(Size size) { winSize_ = size; }
     bool hasView() const { return viewAttached_; }
-    // Attaches the shared GL view; the window size becomes its frame size.
-    void attachView();
-    void setDisplayStats(bool on) { displayStats_ = on; }
-    bool displayStats() const { return displayStats_; }
+    // The host's surface is attached: the book is running.
+    void attachView() { viewAttached_ = true; }
+    // The pace of frames while something moves.
     double animationInterval() const { return animationInterval_; }
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
 
@@ -126,7 +127,6 @@ class Director {
 
     Size winSize_;
     bool viewAttached_ = false;
-    bool displayStats_ = false;
     double animationInterval_ = 1.0 / 60;
     bool animating_ = true;
     long long frames_ = 0;
@@ -154,7 +154,6 @@ class Director {
     std::function<void(const Scene&)> neighbourBuilder_;
     bool drawsEveryFrame_ = true;
     std::map<int, RefPtr<Menu>> claimedTouches_;  // touch id → the menu that holds it
-    std::vector<int> ignoredTouches_;             // began while a scene change ran
 };
 
 }  // namespace eng
