@@ -1,7 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "app/screen_registry.h"
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 #include "screens/screen.h"
 #include "screens/title/menu_scene.h"
 
@@ -12,7 +12,6 @@ AppDelegate::~AppDelegate() = default;
 bool AppDelegate::applicationDidFinishLaunching() {
     eng::Director& director = eng::Director::instance();
     director.attachView();
-    director.setDisplayStats(false);
     director.setAnimationInterval(1.0 / 60);
     // The screens open one another through the book's table, which only the application knows.
     setScreenBuilder(buildScreen);

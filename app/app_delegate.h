@@ -2,7 +2,7 @@
 // background and foreground stop and start the animation loop, and nothing else.
 #pragma once
 
-#include "engine/director/application.h"
+#include "engine/scene/application.h"
 
 namespace talvorinda {
 

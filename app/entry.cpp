@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -8,14 +9,15 @@
 #include "app/talvorinda.h"
 #include "book/flags.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/asset_path.h"
 #include "engine/core/log.h"
 #include "engine/core/notification_center.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
 #include "engine/image/font.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/host_view.h"
+#include "engine/scene/director.h"
 #include "engine/storage/key_value_store.h"
 #include "screens/frame/reading_options.h"
 #include "screens/frame/spoken_words.h"
@@ -76,11 +78,13 @@ std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
     return eng::Touch{id, {p->x, eng::Director::instance().winSize().height - p->y}};
 }
 
-// Without a decode thread, the pictures asked for ahead are decoded on this thread after a frame:
-// one at a time, and none while a page turns, since one decode may take longer than a frame.
+// Without a decode thread, the pictures asked for ahead are decoded on this thread after a frame,
+// a few rows at a time for this long, and not while a page turns, whose frames are the busiest.
+constexpr auto kSpareDecodeTime = std::chrono::milliseconds(4);
+
 void decodeAheadInSpareTime() {
     if (!eng::Director::instance().isChangingScene())
-        eng::DecodeWorker::instance().decodeInSpareTime();
+        eng::DecodeWorker::instance().decodeInSpareTime(kSpareDecodeTime);
 }
 
 // The frame's step: bad times advance nothing (logged once), long ones are cut short.
@@ -128,8 +132,7 @@ void talvorinda_surface_created(int width, int height) {
     Library& lib = library();
     lib.redrawNeeded = true;
     if (!director.hasView()) {
-        eng::GLView::shared().setFrameSize(static_cast<float>(width), static_cast<float>(height));
-        lib.view.setWindowSize(width, height);
+        director.setWinSize({static_cast<float>(width), static_cast<float>(height)});
         lib.view.surfaceCreated(width, height);
         director.setRenderer(&lib.view);
         // Frames are drawn here, after the sound's share of the frame, not inside the director.
@@ -206,6 +209,16 @@ void talvorinda_set_presents_only_changes(int on) {
     library().view.setSkipsUnchangedFrames(on != 0);
 }
 
+void talvorinda_asset_coming(const char* path) {
+    if (path && *path) eng::setAssetComing(path, true);
+}
+void talvorinda_asset_arrived(const char* path) {
+    if (path && *path) eng::setAssetComing(path, false);
+}
+int talvorinda_waiting_for_assets(void) {
+    return eng::Director::instance().isWaitingForAssets() ? 1 : 0;
+}
+
 void talvorinda_touch_began(int id, float x, float y) {
     if (auto touch = touchAt(id, x, y, false)) eng::Director::instance().touchBegan(*touch);
 }
@@ -244,6 +257,7 @@ namespace talvorinda {
 void resetProcess() {
     Library& lib = library();
     eng::Director::instance().reset();
+    eng::Director::instance().setWinSize({});  // a new process has no window yet
     lib.application.reset();
     lib.view.reset();
     lib.presentsOnlyChanges = false;

@@ -35,6 +35,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+/* The entries are the library's exports (app/exports.map); the rest of it is hidden. */
+#pragma GCC visibility push(default)
 
 /* Where the book's files are, said before the first surface: the folder that holds the asset
  * folders ("menu/", "mfx/", ...; on a phone, where the host unpacked them) and the key-value
@@ -64,6 +66,17 @@ void talvorinda_set_presents_only_changes(int on);
 #define TALVORINDA_UNTIL_TOUCH (-1.0)
 double talvorinda_seconds_to_next_frame(void);
 
+/* Files on their way: a host that brings the book's files while the book runs (a browser) names
+ * each one not here yet by its asset path ("menu/fondo1.png") before the first surface, and again
+ * once it has arrived, or will not come (then it is missing, as a file never named is). A screen
+ * that asks for one is not opened before it is here: a turn to it waits (touches are ignored, the
+ * screen shown goes on) and is made in the first frame after, so after an arrival ask
+ * talvorinda_seconds_to_next_frame again. Hosts that have every file name none. */
+void talvorinda_asset_coming(const char* path);
+void talvorinda_asset_arrived(const char* path);
+/* 1 while a turn waits for files on their way (a host may show that the page is coming), else 0. */
+int talvorinda_waiting_for_assets(void);
+
 void talvorinda_touch_began(int id, float x, float y);
 void talvorinda_touch_moved(int id, float x, float y);
 void talvorinda_touch_ended(int id, float x, float y);
@@ -85,6 +98,7 @@ void talvorinda_set_read_along(int on);
 /* A page turns by itself this long after its narration ended, unless touched meanwhile. */
 void talvorinda_set_auto_turn(double seconds); /* 0 = off; clamped to 0..600 */
 
+#pragma GCC visibility pop
 #ifdef __cplusplus
 }
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/action/action_manager.h"
-#include "engine/action/composite_actions.h"
-#include "engine/action/interval_actions.h"
 #include "engine/core/asset_path.h"
-#include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/action_manager.h"
+#include "engine/scene/composite_actions.h"
+#include "engine/scene/director.h"
 #include "engine/scene/draw_list.h"
+#include "engine/scene/interval_actions.h"
 #include "engine/scene/sprite.h"
 
 namespace fs = std::filesystem;

@@ -35,8 +35,8 @@
 
 #include "app/screen_registry.h"
 #include "app/talvorinda.h"
-#include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/director.h"
 #include "hosts/desktop/render/headless_screen.h"
 #include "hosts/desktop/script/session.h"
 

@@ -3,10 +3,13 @@
 // While a screen is built unseen (eng::UnseenBuild) a call does nothing at all.
 #pragma once
 
+// Exported from the library, as the host's contract names them.
 extern "C" {
+#pragma GCC visibility push(default)
 void fullScreenJNI();
 void openUrlJNI(int language, int linkCode);
 void displayInterstitialCloseJNI();
+#pragma GCC visibility pop
 }
 
 namespace talvorinda {

@@ -1,5 +1,7 @@
 #include "screens/screen.h"
 
+#include "engine/scene/director.h"
+
 namespace talvorinda {
 
 namespace {
@@ -12,5 +14,10 @@ ScreenBuilder& installed() {
 void setScreenBuilder(ScreenBuilder builder) { installed() = builder; }
 
 eng::Scene* buildScreenScene(int screen) { return installed() ? installed()(screen) : nullptr; }
+
+void openScreen(int screen, const eng::TransitionRequest& transition) {
+    eng::Director::instance().replaceSceneWhenReady([screen] { return buildScreenScene(screen); },
+                                                    transition);
+}
 
 }  // namespace talvorinda

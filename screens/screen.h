@@ -5,6 +5,7 @@
 
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
+#include "engine/scene/transition.h"
 
 namespace talvorinda {
 
@@ -18,6 +19,8 @@ using ScreenBuilder = eng::Scene* (*)(int screen);
 void setScreenBuilder(ScreenBuilder builder);
 // A new scene for screen n through the table handed in: null without one, or out of range.
 eng::Scene* buildScreenScene(int screen);
+// Turns to screen n through `transition` once its files are here (at once where they all are).
+void openScreen(int screen, const eng::TransitionRequest& transition);
 
 template <class Screen>
 Screen* createScreen() {

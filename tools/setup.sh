@@ -44,9 +44,11 @@ for extra in "$@"; do
                       libswresample-dev:arm64 libavutil-dev:arm64) ;;
     # dpkg-dev, patch and the decompressors unpack the libraries' source packages; python3 serves.
     # npm only where no other package brought it (some Node builds ship their own).
-    # rsvg-convert makes the home-screen icons (tools/web-offline.py).
+    # rsvg-convert makes the home-screen icons (tools/web-offline.py); fonttools cuts the font
+    # (tools/web-font.py).
     web) web=1
-         packages+=(emscripten chromium nodejs dpkg-dev patch bzip2 xz-utils python3 librsvg2-bin)
+         packages+=(emscripten chromium nodejs dpkg-dev patch bzip2 xz-utils python3 librsvg2-bin
+                   python3-fonttools)
          command -v npm >/dev/null || packages+=(npm) ;;
     *) echo "setup.sh: unknown extra '$extra' (test, art, voices, arm64, web)" >&2; exit 2 ;;
   esac

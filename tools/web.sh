@@ -4,17 +4,21 @@
 #   tools/web.sh              build, then serve on http://127.0.0.1:8080/ until Ctrl-C
 #   tools/web.sh --port N     serve on port N
 #   tools/web.sh --build      build only
+#   tools/web.sh --bench      build, then the web figures (tests/web/bench.mjs; a few minutes)
 #   tools/web.sh --jobs N     compile with N jobs (default 4)
 # out/web/ holds index.html and the page's JS from hosts/web/, talvorinda.js and talvorinda.wasm,
 # the book's files under assets/ at their asset paths, and files.json, which lists every one of
 # them with its size in bytes, {"bytes": TOTAL, "files": [{"path": "menu/fondo1.png", "size": N},
-# ...]}, for the page's progress bar. Needs tools/setup.sh web (emscripten, and the C libraries
-# that tools/web-libs.sh builds into build-web/prefix the first time).
+# ...], "screens": [["menu/fondo.png", ...], ...]}: the page's progress bar, and which files each
+# screen asks for (the title first), as the native runner's `files` says (built in build/, or
+# TALVORINDA_RUN). Needs tools/setup.sh web (emscripten, and the C libraries that
+# tools/web-libs.sh builds into build-web/prefix the first time).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 port=8080
 serve=1
+bench=0
 jobs=4
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -25,9 +29,10 @@ while [ $# -gt 0 ]; do
       fi
       shift 2 ;;
     --build) serve=0; shift ;;
+    --bench) serve=0; bench=1; shift ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "web.sh: unknown option '$1' (--port N, --build, --jobs N)" >&2; exit 2 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "web.sh: unknown option '$1' (--port N, --build, --bench, --jobs N)" >&2; exit 2 ;;
   esac
 done
 
@@ -51,9 +56,28 @@ shopt -u nullglob
 [ ${#page[@]} -eq 0 ] || cp "${page[@]}" "$out/"
 [ -f "$out/index.html" ] || echo "web.sh: hosts/web has no index.html yet; out/web holds the module and the book's files only" >&2
 cp -r "$root/assets" "$out/assets"
-python3 - "$out" <<'EOF'
+# Which files each screen asks for, from the book itself: the native runner builds every screen.
+runner=${TALVORINDA_RUN:-}
+if [ -z "$runner" ]; then
+  native=$root/build
+  [ -f "$native/build.ninja" ] ||
+    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORINDA_TESTS=OFF -DTALVORINDA_BENCH=OFF >/dev/null
+  cmake --build "$native" -j "$jobs" --target talvorinda-run
+  runner=$native/bin/talvorinda-run
+fi
+# The font cut to the characters the book shows (24 KB of 670 KB): most of what the title waits
+# for. Debian's Python, which has Debian's fonttools.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+"$py" "$root/tools/web-font.py" "$runner" "$out/assets/fonts/Little School.ttf"
+scratch=$(mktemp -d)
+"$runner" --store "$scratch/store.json" --assets "$root/assets" -e "files $scratch/screens.json" >/dev/null
+python3 - "$out" "$scratch/screens.json" <<'EOF'
 import json, os, sys
 out = sys.argv[1]
+with open(sys.argv[2]) as f:
+    by_screen = json.load(f)
+screens = [by_screen[str(n)] for n in range(len(by_screen))]
 assets = os.path.join(out, "assets")
 files = []
 for folder, _, names in os.walk(assets):
@@ -64,11 +88,24 @@ files.sort(key=lambda f: f["path"])
 with open(os.path.join(out, "files.json"), "w") as f:
     f.write('{"bytes": %d, "files": [\n' % sum(f["size"] for f in files))
     f.write(",\n".join(json.dumps(entry) for entry in files))
+    f.write('\n], "screens": [\n')
+    f.write(",\n".join(json.dumps(paths) for paths in screens))
     f.write("\n]}\n")
 EOF
+rm -rf "$scratch"
 # Last, as it hashes every file: the icons, the manifest and the build the service worker keeps.
 python3 "$root/tools/web-offline.py" "$out"
 echo "web.sh: built $out ($(du -sh "$out" | cut -f1))"
+if [ "$bench" = 1 ]; then
+  # The native runner is the browser's yardstick, built from the same sources (build/ is set up as
+  # tools/read-book.sh sets it up when there is none yet).
+  [ -f "$root/build/build.ninja" ] || cmake -S "$root" -B "$root/build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORINDA_TESTS=OFF -DTALVORINDA_BENCH=OFF >/dev/null
+  cmake --build "$root/build" -j "$jobs" --target talvorinda-run
+  cd "$root/tests/web"
+  [ -d node_modules/puppeteer-core ] || npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+  exec node bench.mjs
+fi
 [ "$serve" = 1 ] || exit 0
 
 echo "web.sh: the book is at http://127.0.0.1:$port/ (Ctrl-C stops)"

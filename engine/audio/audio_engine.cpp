@@ -6,6 +6,7 @@
 #include "engine/audio/host_output.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/mp3_stream.h"
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
@@ -106,6 +107,8 @@ std::unique_ptr<Mp3Stream> AudioEngine::openAsset(const std::string& assetPath) 
 }
 
 void AudioEngine::playMusic(const std::string& assetPath) {
+    // Asked for even unseen: a screen built only to learn its files learns its sounds too.
+    assetOnItsWay(assetPath);
     if (UnseenBuild::active()) return;
     reportFaults();
     EventLog::instance().record("music.play", [&] { return nlohmann::json{{"file", assetPath}}; });
@@ -135,6 +138,8 @@ void AudioEngine::stopAllEffects() {
 }
 
 void AudioEngine::playEffect(const std::string& assetPath) {
+    // Asked for even unseen: a screen built only to learn its files learns its sounds too.
+    assetOnItsWay(assetPath);
     if (UnseenBuild::active()) return;
     reportFaults();
     EventLog::instance().record("effect.play", [&] { return nlohmann::json{{"file", assetPath}}; });

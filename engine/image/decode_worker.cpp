@@ -1,6 +1,7 @@
 #include "engine/image/decode_worker.h"
 
 #include <algorithm>
+#include <limits>
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -52,7 +53,19 @@ void DecodeWorker::keepOnly(const std::set<std::string>& wanted) {
     std::lock_guard lock(mutex_);
     std::erase_if(queue_, [&](const std::string& file) { return !wanted.count(file); });
     std::erase_if(done_, [&](const auto& entry) { return !wanted.count(entry.first); });
-    if (!current_.empty() && !wanted.count(current_)) currentCancelled_ = true;
+    if (current_.empty() || wanted.count(current_)) return;
+    // A decode between its slices is not under way: it goes now.
+    if (sliced_)
+        dropSliced();
+    else
+        currentCancelled_ = true;
+}
+
+void DecodeWorker::dropSliced() {
+    sliced_.reset();
+    current_.clear();
+    currentCancelled_ = false;
+    finished_.notify_all();
 }
 
 std::optional<Decoded> DecodeWorker::takeFinished(const std::string& file) {
@@ -67,7 +80,7 @@ std::optional<Decoded> DecodeWorker::takeFinished(const std::string& file) {
 std::optional<Decoded> DecodeWorker::take(const std::string& file, bool& decodedHere) {
     decodedHere = false;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         auto it = done_.find(file);
         if (it != done_.end()) {
             Decoded decoded = std::move(it->second);
@@ -77,6 +90,14 @@ std::optional<Decoded> DecodeWorker::take(const std::string& file, bool& decoded
         auto queued = std::find(queue_.begin(), queue_.end(), file);
         if (queued != queue_.end()) {
             queue_.erase(queued);
+        } else if (current_ == file && sliced_) {
+            // Begun in slices: the rest of it now.
+            std::unique_ptr<PngDecode> rest = std::move(sliced_);
+            dropSliced();
+            lock.unlock();
+            rest->advance(std::numeric_limits<int>::max());
+            decodedHere = true;
+            return Decoded{rest->result(), rest->takeImage()};
         } else if (current_ == file && !currentCancelled_) {
             // Under way at low priority, perhaps starved by a busy phone: the drawing thread does
             // not wait for it but decodes again, and the worker's result is dropped.
@@ -99,7 +120,8 @@ std::size_t DecodeWorker::pending() const {
 void DecodeWorker::waitUntilIdle() {
     std::unique_lock lock(mutex_);
     if (!ownThread_)
-        while (!queue_.empty()) decodeFront(lock);
+        while (decodeSlice(lock, std::numeric_limits<int>::max())) {
+        }
     finished_.wait(lock, [&] { return queue_.empty() && current_.empty(); });
 }
 
@@ -124,9 +146,39 @@ void DecodeWorker::setOwnThread(bool on) {
     stopping_ = false;
 }
 
-void DecodeWorker::decodeInSpareTime() {
+void DecodeWorker::decodeInSpareTime(std::chrono::steady_clock::duration budget) {
+    const auto end = std::chrono::steady_clock::now() + budget;
     std::unique_lock lock(mutex_);
-    if (!ownThread_ && !queue_.empty()) decodeFront(lock);
+    if (ownThread_) return;
+    while (decodeSlice(lock, kRowsPerSlice) && std::chrono::steady_clock::now() < end) {
+    }
+}
+
+bool DecodeWorker::decodeSlice(std::unique_lock<std::mutex>& lock, int rows) {
+    if (!sliced_) {
+        if (queue_.empty()) return false;
+        current_ = std::move(queue_.front());
+        queue_.pop_front();
+        currentCancelled_ = false;
+        sliced_ = std::make_unique<PngDecode>(current_, PixelLayout::RgbWhenOpaque);
+        if (const std::function<void(const std::string&)> hook = decodeHook_) {
+            const std::string file = current_;
+            lock.unlock();
+            hook(file);
+            lock.lock();
+            if (!sliced_) return true;  // the hook let it go
+        }
+    }
+    // This thread is the only one that touches sliced_: no lock while it decodes.
+    PngDecode* decode = sliced_.get();
+    lock.unlock();
+    const bool done = decode->advance(rows);
+    lock.lock();
+    if (done) {
+        done_[current_] = Decoded{decode->result(), decode->takeImage()};
+        dropSliced();
+    }
+    return true;
 }
 
 void DecodeWorker::decodeFront(std::unique_lock<std::mutex>& lock) {

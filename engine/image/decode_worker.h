@@ -3,14 +3,16 @@
 // touches GL. The drawing thread asks for decodes, takes the finished pixels, and cancels what
 // is no longer wanted; a decode not finished when its pixels are needed is done by the caller,
 // which never waits for this thread. Where there are no threads (a browser build without them) the
-// queue is worked off on the drawing thread instead, one decode in each frame's spare time
-// (decodeInSpareTime).
+// queue is worked off on the drawing thread instead, a few rows at a time in each frame's spare
+// time (decodeInSpareTime), so no frame decodes a whole picture.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -61,21 +63,28 @@ class DecodeWorker {
 #endif
     void setOwnThread(bool on);
     // The drawing thread's spare time at the end of a frame: without a thread of its own, the
-    // worker decodes one queued picture here (never all at once, so no frame is held up for long).
-    // Does nothing when the worker has its thread.
-    void decodeInSpareTime();
+    // worker decodes rows of the queued pictures here, a slice of kRowsPerSlice at a time, until
+    // `budget` has passed (at least one slice), and goes on where it stopped next time. Does
+    // nothing when the worker has its thread.
+    static constexpr int kRowsPerSlice = 16;
+    void decodeInSpareTime(std::chrono::steady_clock::duration budget);
 
   private:
     DecodeWorker() = default;
     void run();
     // Decodes the front of the queue on the calling thread; the lock is held on entry and exit.
     void decodeFront(std::unique_lock<std::mutex>& lock);
+    // Without a thread: up to `rows` rows of the picture under way, starting the next queued one
+    // when none is; false when there was nothing to decode. The lock is held on entry and exit.
+    bool decodeSlice(std::unique_lock<std::mutex>& lock, int rows);
+    void dropSliced();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, finished_;
     std::deque<std::string> queue_;
     std::string current_;
     bool currentCancelled_ = false;
+    std::unique_ptr<PngDecode> sliced_;  // current_'s decode without a thread, between slices
     std::map<std::string, Decoded> done_;
     std::function<void(const std::string&)> decodeHook_;
     bool stopping_ = false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
@@ -55,7 +56,8 @@ class FontLibrary {
     }
     // A face set to `size` pixels, or null when the font cannot be used (logged once per file).
     FT_Face face(const std::string& fontAsset, float size) {
-        if (!library_) return nullptr;
+        // A font on its way gives estimated sizes for now, and is neither kept nor said missing.
+        if (assetOnItsWay(fontAsset) || !library_) return nullptr;
         auto key = std::make_pair(fontAsset, static_cast<long>(std::lround(size * 64)));
         auto it = faces_.find(key);
         if (it != faces_.end()) return it->second;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,35 @@ ImageResult readPngHeader(const std::string& file, ImageHeader& header);
 enum class PixelLayout { Rgba, RgbWhenOpaque };
 ImageResult decodePng(const std::string& file, Image& image,
                       PixelLayout layout = PixelLayout::Rgba);
+// The same decode a few rows at a time, for a thread that must not stop for a whole picture (a
+// browser's only thread): each advance() does at most `rows` rows of work (a row read, or one
+// premultiplied or packed), and the pixels in the end are decodePng's. The file stays open
+// between advances.
+class PngDecode {
+  public:
+    PngDecode(std::string file, PixelLayout layout);
+    ~PngDecode();
+    PngDecode(const PngDecode&) = delete;
+    PngDecode& operator=(const PngDecode&) = delete;
+
+    // True once finished: result() says how, and takeImage() has the pixels when it went well.
+    bool advance(int rows);
+    bool finished() const;
+    const ImageResult& result() const { return result_; }
+    Image takeImage() { return std::move(image_); }
+
+    struct Reading;  // libpng's state between advances
+
+  private:
+    void fail(const char* reason);
+    std::string file_;
+    PixelLayout layout_;
+    std::unique_ptr<Reading> reading_;
+    ImageResult result_;
+    Image image_;
+    bool finished_ = false;
+};
+
 // The same pixels with four channels (alpha 255 added to an RGB picture).
 Image withAlpha(const Image& image);
 // Writes a straight-alpha PNG from a premultiplied image (screenshots, contact sheets). The stream

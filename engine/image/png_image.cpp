@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "engine/image/image.h"
@@ -33,29 +34,6 @@ void onPngError(png_structp png, png_const_charp msg) {
 }
 void onPngWarning(png_structp, png_const_charp) {}
 
-// Premultiplies an RGBA picture; with `dropAlpha`, keeps it as RGB when not one pixel is
-// transparent.
-void premultiply(Image& image, bool dropAlpha) {
-    bool opaque = true;
-    for (size_t i = 0; i < image.rgba.size(); i += 4) {
-        unsigned a = image.rgba[i + 3];
-        if (a == 255) continue;
-        opaque = false;
-        for (int c = 0; c < 3; ++c)
-            image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * a + 127) / 255);
-    }
-    if (!opaque || !dropAlpha) return;
-    size_t out = 0;
-    for (size_t i = 0; i < image.rgba.size(); i += 4) {
-        image.rgba[out++] = image.rgba[i];
-        image.rgba[out++] = image.rgba[i + 1];
-        image.rgba[out++] = image.rgba[i + 2];
-    }
-    image.rgba.resize(out);
-    image.rgba.shrink_to_fit();
-    image.channels = 3;
-}
-
 ImageResult openPng(const std::string& file, File& out) {
     out.reset(std::fopen(file.c_str(), "rb"));
     if (!out) return {ImageError::Missing, "no such file"};
@@ -65,78 +43,182 @@ ImageResult openPng(const std::string& file, File& out) {
     return {};
 }
 
-// Reads the whole file into `image` (decode = true) or only its header (decode = false).
-ImageResult readPng(const std::string& file, bool decode, PixelLayout layout, ImageHeader& header,
-                    Image* image) {
-    File f;
-    ImageResult opened = openPng(file, f);
-    if (opened.error != ImageError::None) return opened;
+}  // namespace
 
+// What a decode under way holds between its advances: libpng's state and the open file.
+struct PngDecode::Reading {
+    File file;
     PngErrorState errors;
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
-    if (!png) return {ImageError::Corrupt, "out of memory"};
-    png_infop info = png_create_info_struct(png);
+    png_structp png = nullptr;
+    png_infop info = nullptr;
     std::vector<png_bytep> rows;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        return {ImageError::Corrupt, errors.message[0] ? errors.message : "bad PNG data"};
+    enum class Stage { Start, Rows, Premultiply, Pack, End } stage = Stage::Start;
+    png_uint_32 width = 0, height = 0, y = 0;
+    int passes = 1, pass = 0;
+    bool opaque = true;
+    int budget = 0;  // rows of work left in this advance (a member: it lives across setjmp)
+    ~Reading() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     }
-    png_init_io(png, f.get());
-    png_set_sig_bytes(png, 8);
-    png_read_info(png, info);
-    png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) {
-        png_destroy_read_struct(&png, &info, nullptr);
+    const char* reason(const char* otherwise) const {
+        return errors.message[0] ? errors.message : otherwise;
+    }
+};
+
+namespace {
+
+// Opens the file and reads up to its pixels: the size is known, nothing is decoded.
+ImageResult beginRead(PngDecode::Reading& r, const std::string& file, ImageHeader& header) {
+    ImageResult opened = openPng(file, r.file);
+    if (opened.error != ImageError::None) return opened;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.errors, onPngError, onPngWarning);
+    if (!r.png) return {ImageError::Corrupt, "out of memory"};
+    r.info = png_create_info_struct(r.png);
+    if (!r.info || setjmp(png_jmpbuf(r.png)))
+        return {ImageError::Corrupt, r.reason("bad PNG data")};
+    png_init_io(r.png, r.file.get());
+    png_set_sig_bytes(r.png, 8);
+    png_read_info(r.png, r.info);
+    r.width = png_get_image_width(r.png, r.info);
+    r.height = png_get_image_height(r.png, r.info);
+    if (r.width == 0 || r.height == 0 || r.width > static_cast<png_uint_32>(kMaxSide) ||
+        r.height > static_cast<png_uint_32>(kMaxSide))
         return {ImageError::Corrupt, "unsupported picture size"};
-    }
-    header = {static_cast<int>(w), static_cast<int>(h)};
-    if (decode) {
-        // Whatever the file's format, decode to 8-bit RGBA, or RGB when asked and it has no alpha.
-        const png_byte colorType = png_get_color_type(png, info);
-        const bool keepAlpha = layout == PixelLayout::Rgba || (colorType & PNG_COLOR_MASK_ALPHA) ||
-                               png_get_valid(png, info, PNG_INFO_tRNS);
-        const int channels = keepAlpha ? 4 : 3;
-        png_set_expand(png);
-        // Pixels for an sRGB screen: a file's own gamma (gAMA) is applied, as viewers do. Files
-        // without one, or with sRGB's usual 1/2.2, are left exactly as stored.
-        png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
-        png_set_strip_16(png);
-        png_set_gray_to_rgb(png);
-        if (keepAlpha) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        if (png_get_rowbytes(png, info) != w * channels) {
-            png_destroy_read_struct(&png, &info, nullptr);
-            return {ImageError::Corrupt, "unexpected pixel layout"};
-        }
-        image->width = header.width;
-        image->height = header.height;
-        image->channels = channels;
-        image->rgba.assign(static_cast<size_t>(w) * h * channels, 0);
-        rows.resize(h);
-        for (png_uint_32 y = 0; y < h; ++y)
-            rows[y] = image->rgba.data() + static_cast<size_t>(y) * w * channels;
-        png_read_image(png, rows.data());
-        png_read_end(png, nullptr);
-        if (keepAlpha) premultiply(*image, layout == PixelLayout::RgbWhenOpaque);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
+    header = {static_cast<int>(r.width), static_cast<int>(r.height)};
     return {};
 }
 
 }  // namespace
 
+PngDecode::PngDecode(std::string file, PixelLayout layout)
+    : file_(std::move(file)), layout_(layout) {}
+
+PngDecode::~PngDecode() = default;
+
+bool PngDecode::finished() const { return finished_; }
+
+void PngDecode::fail(const char* reason) {
+    result_ = {ImageError::Corrupt, reason};
+    reading_.reset();
+    image_ = Image{};
+    finished_ = true;
+}
+
+bool PngDecode::advance(int rows) {
+    if (finished_) return true;
+    if (!reading_) {
+        reading_ = std::make_unique<Reading>();
+        ImageHeader header;
+        ImageResult opened = beginRead(*reading_, file_, header);
+        if (opened.error != ImageError::None) {
+            reading_.reset();
+            result_ = opened;
+            finished_ = true;
+            return true;
+        }
+    }
+    Reading& r = *reading_;
+    r.budget = rows;
+    if (setjmp(png_jmpbuf(r.png))) {
+        const std::string reason = r.reason("bad PNG data");
+        fail(reason.c_str());
+        return true;
+    }
+    for (;;) {
+        switch (r.stage) {
+            case Reading::Stage::Start: {
+                // Whatever the file's format, decode to 8-bit RGBA, or RGB when asked and it has
+                // no alpha.
+                const png_byte colorType = png_get_color_type(r.png, r.info);
+                const bool keepAlpha = layout_ == PixelLayout::Rgba ||
+                                       (colorType & PNG_COLOR_MASK_ALPHA) ||
+                                       png_get_valid(r.png, r.info, PNG_INFO_tRNS);
+                const int channels = keepAlpha ? 4 : 3;
+                png_set_expand(r.png);
+                // Pixels for an sRGB screen: a file's own gamma (gAMA) is applied, as viewers do.
+                // Files without one, or with sRGB's usual 1/2.2, are left exactly as stored.
+                png_set_alpha_mode(r.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+                png_set_strip_16(r.png);
+                png_set_gray_to_rgb(r.png);
+                if (keepAlpha) png_set_add_alpha(r.png, 0xff, PNG_FILLER_AFTER);
+                r.passes = png_set_interlace_handling(r.png);
+                png_read_update_info(r.png, r.info);
+                if (png_get_rowbytes(r.png, r.info) != r.width * channels) {
+                    fail("unexpected pixel layout");
+                    return true;
+                }
+                image_.width = static_cast<int>(r.width);
+                image_.height = static_cast<int>(r.height);
+                image_.channels = channels;
+                image_.rgba.assign(static_cast<size_t>(r.width) * r.height * channels, 0);
+                r.rows.resize(r.height);
+                for (png_uint_32 y = 0; y < r.height; ++y)
+                    r.rows[y] = image_.rgba.data() + static_cast<size_t>(y) * r.width * channels;
+                r.stage = Reading::Stage::Rows;
+                break;
+            }
+            case Reading::Stage::Rows:
+                if (r.budget-- <= 0) return false;
+                // An interlaced picture's later passes fill in the rows the earlier ones began.
+                png_read_row(r.png, r.rows[r.y], nullptr);
+                if (++r.y < r.height) break;
+                r.y = 0;
+                if (++r.pass < r.passes) break;
+                r.stage = image_.channels == 4 ? Reading::Stage::Premultiply : Reading::Stage::End;
+                break;
+            case Reading::Stage::Premultiply: {
+                if (r.budget-- <= 0) return false;
+                std::uint8_t* p = r.rows[r.y];
+                for (png_uint_32 x = 0; x < r.width; ++x, p += 4) {
+                    const unsigned a = p[3];
+                    if (a == 255) continue;
+                    r.opaque = false;
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = static_cast<std::uint8_t>((p[c] * a + 127) / 255);
+                }
+                if (++r.y < r.height) break;
+                r.y = 0;
+                // Not one transparent pixel: kept as RGB, a quarter less memory.
+                r.stage = r.opaque && layout_ == PixelLayout::RgbWhenOpaque ? Reading::Stage::Pack
+                                                                            : Reading::Stage::End;
+                break;
+            }
+            case Reading::Stage::Pack: {
+                if (r.budget-- <= 0) return false;
+                // In place, front to back: each row moves to no later than where it was.
+                const std::uint8_t* from = r.rows[r.y];
+                std::uint8_t* to = image_.rgba.data() + static_cast<size_t>(r.y) * r.width * 3;
+                for (png_uint_32 x = 0; x < r.width; ++x, from += 4, to += 3) {
+                    to[0] = from[0];
+                    to[1] = from[1];
+                    to[2] = from[2];
+                }
+                if (++r.y < r.height) break;
+                image_.rgba.resize(static_cast<size_t>(r.width) * r.height * 3);
+                image_.rgba.shrink_to_fit();
+                image_.channels = 3;
+                r.stage = Reading::Stage::End;
+                break;
+            }
+            case Reading::Stage::End:
+                png_read_end(r.png, nullptr);
+                reading_.reset();
+                finished_ = true;
+                return true;
+        }
+    }
+}
+
 ImageResult readPngHeader(const std::string& file, ImageHeader& header) {
-    return readPng(file, false, PixelLayout::Rgba, header, nullptr);
+    PngDecode::Reading reading;
+    return beginRead(reading, file, header);
 }
 
 ImageResult decodePng(const std::string& file, Image& image, PixelLayout layout) {
-    ImageHeader header;
-    Image decoded;
-    ImageResult result = readPng(file, true, layout, header, &decoded);
-    if (result.error == ImageError::None) image = std::move(decoded);
-    return result;
+    PngDecode decode(file, layout);
+    decode.advance(std::numeric_limits<int>::max());
+    if (decode.result().error == ImageError::None) image = decode.takeImage();
+    return decode.result();
 }
 
 Image withAlpha(const Image& image) {

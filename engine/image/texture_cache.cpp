@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/asset_arrivals.h"
 #include "engine/image/decode_worker.h"
 
 namespace eng {
@@ -13,11 +14,18 @@ TextureCache& TextureCache::instance() {
 }
 
 Texture* TextureCache::get(const std::string& assetPath) {
+    const bool onItsWay = assetOnItsWay(assetPath);
     auto it = textures_.find(assetPath);
     Texture* raw = nullptr;
     if (it != textures_.end()) {
         raw = it->second.get();
         raw->markUsed();
+    } else if (onItsWay) {
+        // A stand-in for a screen that only looks: kept nowhere, said nowhere, so the picture is
+        // read once it has come.
+        raw = Texture::fromAsset(assetPath, true);
+        raw->autorelease();
+        return raw;
     } else {
         auto texture = RefPtr<Texture>::adopt(Texture::fromAsset(assetPath, recording_));
         raw = texture.get();
@@ -44,10 +52,6 @@ Texture* TextureCache::find(const std::string& assetPath) const {
 
 void TextureCache::forEach(const std::function<void(Texture&)>& visit) {
     for (auto& [path, texture] : textures_) visit(*texture);
-}
-
-void TextureCache::removeUnused() {
-    std::erase_if(textures_, [](const auto& entry) { return entry.second->refCount() == 1; });
 }
 
 void TextureCache::clear() {

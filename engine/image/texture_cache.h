@@ -36,7 +36,6 @@ class TextureCache {
     Texture* find(const std::string& assetPath) const;
     void forEach(const std::function<void(Texture&)>& visit);
     std::size_t size() const { return textures_.size(); }
-    void removeUnused();
     void clear();
 
     // Between these two calls every picture asked for is noted, and a problem with a new picture
@@ -51,7 +50,8 @@ class TextureCache {
     const std::vector<RefPtr<Texture>>& ahead() const { return ahead_; }
     void setBudget(std::size_t bytes) { budget_ = bytes; }
     std::size_t budget() const { return budget_; }
-    // Lets go of the pictures no node uses, except the most recent ones up to the budget.
+    // The one rule for letting pictures go: those no node uses go, except the most recent ones up
+    // to the budget, and placeholders (so a missing picture is reported once).
     void evictUnused();
     TextureFigures figures() const;
 

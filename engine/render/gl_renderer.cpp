@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/gl_renderer_parts.h"
+#include "engine/render/read_back.h"
 
 namespace eng {
 
@@ -60,6 +60,20 @@ void main() {
 }
 )";
 
+// Whether a shader compiled or a program linked (`status` of `object`); if not, its info log is
+// one error line.
+template <class GetStatus, class GetLog>
+bool succeeded(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog,
+               const char* failure) {
+    GLint ok = GL_FALSE;
+    getStatus(object, status, &ok);
+    if (ok) return true;
+    char log[512] = "";
+    getLog(object, sizeof log, nullptr, log);
+    logError(std::string("renderer: ") + failure + ": " + log);
+    return false;
+}
+
 GLuint compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
     const char* parts[2] = {kFragmentPrecision, source};
@@ -68,12 +82,8 @@ GLuint compile(GLenum kind, const char* source) {
     else
         glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = "";
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        logError(std::string("renderer: shader does not compile: ") + log);
+    if (!succeeded(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog,
+                   "shader does not compile")) {
         glDeleteShader(shader);
         return 0;
     }
@@ -97,12 +107,8 @@ GLuint link(const char* vertexSource, const char* fragmentSource) {
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[512] = "";
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        logError(std::string("renderer: shaders do not link: ") + log);
+    if (!succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog,
+                   "shaders do not link")) {
         glDeleteProgram(program);
         return 0;
     }
@@ -275,21 +281,8 @@ void GlRenderer::ensureReady() {
 }
 
 Image GlRenderer::readPixels() const {
-    Image image;
-    image.width = viewport_.width;
-    image.height = viewport_.height;
-    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
-    if (image.rgba.empty()) return image;
-    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<std::uint8_t> upsideDown(image.rgba.size());
-    glReadPixels(viewport_.x, viewport_.y, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                 upsideDown.data());
-    const size_t row = static_cast<size_t>(image.width) * 4;
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(&image.rgba[static_cast<size_t>(y) * row],
-                    &upsideDown[static_cast<size_t>(image.height - 1 - y) * row], row);
-    return image;
+    return readFramebuffer(screenFramebuffer_, viewport_.x, viewport_.y, viewport_.width,
+                           viewport_.height);
 }
 
 }  // namespace eng

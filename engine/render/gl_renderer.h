@@ -18,10 +18,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/director/director.h"
 #include "engine/image/image.h"
 #include "engine/render/damage.h"
 #include "engine/render/page_curl.h"
+#include "engine/scene/director.h"
 #include "engine/scene/draw_list.h"
 
 namespace eng {

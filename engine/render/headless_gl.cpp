@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/render/read_back.h"
 
 namespace eng {
 
@@ -289,20 +290,9 @@ Image HeadlessGl::readFront() const {
 }
 
 Image HeadlessGl::read(unsigned framebuffer) const {
-    Image image;
-    image.width = width_;
-    image.height = height_;
-    image.rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
+    Image image = readFramebuffer(framebuffer, 0, 0, width_, height_);
     if (image.rgba.empty()) return image;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<std::uint8_t> upsideDown(image.rgba.size());
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, upsideDown.data());
     glBindFramebuffer(GL_FRAMEBUFFER, this->framebuffer());
-    const std::size_t row = static_cast<std::size_t>(width_) * 4;
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(&image.rgba[static_cast<std::size_t>(y) * row],
-                    &upsideDown[static_cast<std::size_t>(height_ - 1 - y) * row], row);
     return image;
 }
 

@@ -80,12 +80,6 @@ HostView::~HostView() { reset(); }
 
 bool HostView::contextCurrent() { return currentContext() != nullptr; }
 
-void HostView::setWindowSize(int width, int height) {
-    windowWidth_ = width;
-    windowHeight_ = height;
-    applyLayout();
-}
-
 void HostView::surfaceCreated(int width, int height) {
     surfaceWidth_ = width;
     surfaceHeight_ = height;
@@ -105,8 +99,9 @@ void HostView::surfaceChanged(int width, int height) {
 }
 
 void HostView::applyLayout() {
-    int bw = windowWidth_ > 0 ? windowWidth_ : surfaceWidth_,
-        bh = windowHeight_ > 0 ? windowHeight_ : surfaceHeight_;
+    const Size window = Director::instance().winSize();
+    int bw = window.width > 0 ? static_cast<int>(window.width) : surfaceWidth_,
+        bh = window.height > 0 ? static_cast<int>(window.height) : surfaceHeight_;
     int sw = surfaceWidth_ > 0 ? surfaceWidth_ : bw, sh = surfaceHeight_ > 0 ? surfaceHeight_ : bh;
     box_ = Letterbox::fit(bw, bh, sw, sh);
     if (!renderer_) return;
@@ -263,7 +258,7 @@ void HostView::reset() {
     if (renderer_ && currentContext() != context_) renderer_->invalidateState();
     renderer_.reset();
     context_ = nullptr;
-    windowWidth_ = windowHeight_ = surfaceWidth_ = surfaceHeight_ = 0;
+    surfaceWidth_ = surfaceHeight_ = 0;
     box_ = Letterbox{};
     drew_ = changedPicture_ = false;
     wholeNext_ = true;

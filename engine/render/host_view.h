@@ -2,7 +2,8 @@
 // has made current on the drawing thread, and the framebuffer bound there when a frame is drawn.
 // The view owns the GLES2 renderer (made on the first surface that has a current context), draws
 // only while a context is current (a host without one has its clock advanced and nothing drawn),
-// letterboxes the fixed window size into the surface and maps the host's touch pixels back.
+// letterboxes the book's window (the director's window size) into the surface and maps the host's
+// touch pixels back.
 // Frames are drawn in part where the surface lets the view know what its buffer holds: the EGL
 // buffer age of a window surface (EGL_EXT_buffer_age, with EGL_KHR_partial_update's damage region
 // set before drawing where offered), or, for a host that presents only changed frames, the frame
@@ -15,9 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/director/director.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/letterbox.h"
+#include "engine/scene/director.h"
 
 namespace eng {
 
@@ -26,8 +27,6 @@ class HostView : public FrameRenderer {
     HostView();
     ~HostView() override;
 
-    // The window size, fixed at the first surface.
-    void setWindowSize(int width, int height);
     // A drawing surface exists (again) with this size in pixels; makes the renderer if a context
     // is current and there is none yet.
     void surfaceCreated(int width, int height);
@@ -77,7 +76,6 @@ class HostView : public FrameRenderer {
 
     std::unique_ptr<GlRenderer> renderer_;
     void* context_ = nullptr;  // the EGLContext the renderer's GL names belong to
-    int windowWidth_ = 0, windowHeight_ = 0;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
     Letterbox box_;
     bool drew_ = false;

@@ -1,6 +1,6 @@
 #include "engine/scene/layer.h"
 
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 
 namespace eng {
 

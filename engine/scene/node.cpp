@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/action/action_manager.h"
+#include "engine/scene/action_manager.h"
 #include "engine/scene/draw_list.h"
 
 namespace eng {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/talvorinda.h"
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 
 namespace talvorinda {
 

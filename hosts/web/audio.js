@@ -75,7 +75,9 @@ export class BookAudio {
 
   pull(frames) {
     this.pulled += frames;
-    return this.library.renderMix(frames, this.rate);
+    const mix = this.library.renderMix(frames, this.rate);
+    this.onPull?.();
+    return mix;
   }
 
   fromWorklet(data) {

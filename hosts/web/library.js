@@ -24,6 +24,13 @@ export class Library {
   // True when the picture changed (and was drawn).
   frame(seconds) { return this.module._talvorinda_frame(seconds) === 1; }
   draw() { this.module._talvorinda_draw(); }
+  // 0: a frame is due now; > 0: nothing changes for that many seconds; < 0: not until input.
+  secondsToNextFrame() { return this.module._talvorinda_seconds_to_next_frame(); }
+
+  // Files on their way (asset paths): a screen that needs one waits for it.
+  assetComing(path) { this.module.ccall('talvorinda_asset_coming', null, ['string'], [path]); }
+  assetArrived(path) { this.module.ccall('talvorinda_asset_arrived', null, ['string'], [path]); }
+  waitingForAssets() { return this.module._talvorinda_waiting_for_assets() === 1; }
 
   touchBegan(id, x, y) { this.module._talvorinda_touch_began(id, x, y); }
   touchMoved(id, x, y) { this.module._talvorinda_touch_moved(id, x, y); }

@@ -1,11 +1,17 @@
-// The book's files, fetched before the first frame into the in-memory file system under the asset
-// root, with their progress. files.json (written by tools/web.sh) lists them:
-// {"bytes": TOTAL, "files": [{"path": "menu/fondo1.png", "size": N}, ...]}.
+// The book's files, fetched into the in-memory file system under the asset root. files.json
+// (written by tools/web.sh) lists them, and which of them each screen asks for (the runner's
+// `files`): {"bytes": TOTAL, "files": [{"path": "menu/fondo1.png", "size": N}, ...],
+// "screens": [["menu/fondo.png", ...], ...]}, screen 0 the title. The title's files come before the
+// first frame; the rest follow in reading order while the book runs, and the library waits for a
+// screen's files before it opens it (talvorinda_asset_coming in app/talvorinda.h).
 // A file that does not come, or comes short, is said once on the console and the book goes on:
 // the engine shows a placeholder for a missing or broken picture and keeps silent for a sound.
 
-// Enough requests at once to fill the line, few enough not to starve the first ones.
+// Enough requests at once to fill the line, few enough not to starve the first ones. The title's
+// few files are asked for all at once, so the browser queues them while the program compiles.
 const kRequestsAtOnce = 6;
+const kTries = 3;
+const kRetryPause = 500; // ms, longer after each try
 
 function urlOf(base, path) {
   // "fonts/Little School.ttf": each part is escaped, the slashes stay.
@@ -21,41 +27,68 @@ function makeFolders(FS, file) {
   }
 }
 
-// Resolves once every listed file has been tried; onProgress(fraction) as bytes arrive.
-export async function loadBook(FS, root, onProgress) {
+// The listing as two lists of {path, size}: the title's files, then every other file in the order
+// the screens ask for them (files of no screen last).
+export async function listBook() {
   const listing = await fetch('files.json', { cache: 'no-cache' });
   if (!listing.ok) throw new Error(`the list of the book's files (files.json) answered ${listing.status}`);
-  const { files } = await listing.json();
+  const { files, screens = [] } = await listing.json();
+  const byPath = new Map(files.map((f) => [f.path, f]));
+  const placed = new Set();
+  const take = (paths) => paths.filter((p) => byPath.has(p) && !placed.has(p) && placed.add(p)).map((p) => byPath.get(p));
+  const first = take(screens[0] ?? files.map((f) => f.path));
+  const later = take(screens.slice(1).flat());
+  return { first, later: later.concat(take(files.map((f) => f.path))) };
+}
+
+// Writes a file that came under the asset root, making its folders.
+export function writeFile(FS, root, path, bytes) {
+  const target = `${root}/${path}`;
+  makeFolders(FS, target);
+  FS.writeFile(target, bytes);
+}
+
+// Fetches `files` in order, `atOnce` at a time, and resolves once each has been tried;
+// onProgress(fraction) as bytes arrive, onFile(path, bytes) once a file has come, with null for one
+// given up on.
+export async function fetchFiles(files, { atOnce = kRequestsAtOnce, onProgress = () => {}, onFile = () => {} } = {}) {
   const total = files.reduce((sum, f) => sum + f.size, 0) || 1;
   let arrived = 0;
   let next = 0;
 
+  // A dropped connection or a file cut short is asked for again; an answer such as 404 is final.
   async function fetchOne(file) {
     let bytes = null;
+    let problem = null;
     try {
-      const response = await fetch(urlOf('assets/', file.path));
-      if (!response.ok) {
-        console.warn(`talvorinda: the book's file ${file.path} answered ${response.status}; the book goes on without it`);
-        return;
+      for (let attempt = 1; attempt <= kTries; attempt++) {
+        if (attempt > 1) await new Promise((resolve) => setTimeout(resolve, kRetryPause * (attempt - 1)));
+        bytes = null;
+        try {
+          const response = await fetch(urlOf('assets/', file.path));
+          if (!response.ok) {
+            problem = `answered ${response.status}; the book goes on without it`;
+            return;
+          }
+          bytes = new Uint8Array(await response.arrayBuffer());
+          problem = bytes.length === file.size ? null
+            : `arrived with ${bytes.length} of its ${file.size} bytes; the book goes on with what came`;
+        } catch (error) {
+          problem = `did not arrive (${error.message}); the book goes on without it`;
+        }
+        if (!problem) return;
       }
-      bytes = new Uint8Array(await response.arrayBuffer());
-    } catch (error) {
-      console.warn(`talvorinda: the book's file ${file.path} did not arrive (${error.message}); the book goes on without it`);
-      return;
     } finally {
+      if (problem) console.warn(`talvorinda: the book's file ${file.path} ${problem}`);
       arrived += file.size;
       onProgress(Math.min(1, arrived / total));
+      onFile(file.path, bytes);
     }
-    if (bytes.length !== file.size)
-      console.warn(`talvorinda: the book's file ${file.path} arrived with ${bytes.length} of its ${file.size} bytes; the book goes on with what came`);
-    const target = `${root}/${file.path}`;
-    makeFolders(FS, target);
-    FS.writeFile(target, bytes);
   }
 
   async function worker() {
     while (next < files.length) await fetchOne(files[next++]);
   }
-  await Promise.all(Array.from({ length: kRequestsAtOnce }, worker));
+  await Promise.all(Array.from({ length: atOnce }, worker));
   onProgress(1);
 }

@@ -1,34 +1,43 @@
 // The browser host: boots the library on the page's canvas as every host boots it, then drives it
-// from requestAnimationFrame. The book's window size is fixed at start from the window's size in
-// device pixels, as on a device; later sizes are surface changes, letterboxed by the library.
+// as the library asks (talvorinda_seconds_to_next_frame): requestAnimationFrame while something
+// moves, a timer until the picture next changes by itself, nothing until input when it will not.
+// The title's files come first; the rest follow while the book runs, and a turn to a page whose
+// files are still on their way waits with a sign over the book. The book's window size is fixed
+// at start from the window's size in device pixels, as on a device; later sizes are surface
+// changes, letterboxed by the library.
 // window.talvorinda holds what a reader's tools and the tests reach: ready (a promise), failure,
-// dump(), analyser, audio, stats; in test mode (index.html?test) run() instead of the frame loop.
+// dump(), analyser, audio, stats (firstFrameAt: the first drawn frame, in ms since the page's
+// start), allFiles and filesArrived (every file has come or been given up: true, and a promise);
+// in test mode (index.html?test) run()
+// instead of the frame loop.
 
 import { BookAudio } from './audio.js';
 import { HostCalls } from './host_calls.js';
 import { Input } from './input.js';
 import { Library } from './library.js';
-import { loadBook } from './loader.js';
+import { fetchFiles, listBook, writeFile } from './loader.js';
 import { StoreMirror } from './store.js';
 import { installTestMode } from './test_mode.js';
 
 const kAssetRoot = '/assets';
 const kStoreFile = '/store/store.json';
-// Longest step of the clock: after a stall the book carries on rather than jumping ahead.
-const kLongestStep = 0.25;
 
 const canvas = document.getElementById('book');
 const loading = document.getElementById('loading');
 const progressBar = document.getElementById('progress');
+const comingSign = document.getElementById('coming');
 const query = new URLSearchParams(location.search);
 const testMode = query.has('test');
 
 let settle;
+let filesCame;
 const api = {
   ready: new Promise((resolve) => (settle = resolve)),
   failure: null,
   testMode,
-  stats: { frames: 0, drawn: 0 },
+  stats: { frames: 0, drawn: 0, firstFrameAt: null },
+  allFiles: false,
+  filesArrived: new Promise((resolve) => (filesCame = resolve)),
 };
 window.talvorinda = api;
 
@@ -67,6 +76,7 @@ class Book {
     this.hidden = false;
     this.contextLost = false;
     this.raf = 0;
+    this.timer = 0;
     this.last = null;
     // The context the library draws with (getContext hands back the canvas's own): a frame must
     // not reach GL between a loss and the browser's event about it.
@@ -119,6 +129,8 @@ class Book {
     this.audioAsked = true;
     BookAudio.create(this.library).then((audio) => {
       this.audio = audio;
+      // Sound moves as it is pulled, which may bring the next change nearer.
+      if (audio) audio.onPull = () => this.plan();
       api.audio = audio;
       api.analyser = audio?.analyser ?? null;
       if (this.hidden) audio?.pause();
@@ -128,17 +140,51 @@ class Book {
   // After a touch: the store may have been written (a language chosen).
   touched() {
     this.store.sync();
+    this.showComing();
+    this.plan();
   }
 
   startLoop() {
     if (this.raf || this.hidden || this.contextLost) return;
     this.last = null;
+    clearTimeout(this.timer);
+    this.timer = 0;
     this.raf = requestAnimationFrame((now) => this.tick(now));
   }
 
   stopLoop() {
     cancelAnimationFrame(this.raf);
     this.raf = 0;
+    clearTimeout(this.timer);
+    this.timer = 0;
+  }
+
+  // The next frame as the library asks for it, after a frame, a touch, a resize, a pull of the
+  // sound or a file's arrival: at the next display frame, after a timer, or not until input.
+  plan() {
+    if (this.raf || this.hidden || this.contextLost) return;
+    clearTimeout(this.timer);
+    this.timer = 0;
+    const wait = this.library.secondsToNextFrame();
+    if (wait === 0) {
+      this.raf = requestAnimationFrame((now) => this.tick(now));
+    } else if (wait > 0) {
+      this.timer = setTimeout(() => {
+        this.timer = 0;
+        this.raf = requestAnimationFrame((now) => this.tick(now));
+      }, wait * 1000);
+    }
+  }
+
+  // A file has come (or will not): a turn waiting for it may go on.
+  arrived(path) {
+    this.library.assetArrived(path);
+    this.plan();
+  }
+
+  // The sign that a page is coming, while a turn waits for its files.
+  showComing() {
+    comingSign.hidden = !this.library.waitingForAssets();
   }
 
   tick(now) {
@@ -147,13 +193,16 @@ class Book {
       this.lostContext();
       return;
     }
-    const seconds = this.last === null ? 1 / 60 : Math.min(Math.max((now - this.last) / 1000, 0), kLongestStep);
+    // The real time since the last frame, however long the page slept: the library bounds the
+    // step by the wait it announced.
+    const seconds = this.last === null ? 1 / 60 : Math.max((now - this.last) / 1000, 0);
     this.last = now;
     api.stats.frames++;
-    if (this.library.frame(seconds)) api.stats.drawn++;
+    if (this.library.frame(seconds) && api.stats.drawn++ === 0) api.stats.firstFrameAt = performance.now();
     this.store.sync();
+    this.showComing();
     // Asked after the frame: a frame that throws stops the loop instead of repeating its error.
-    this.raf = requestAnimationFrame((t) => this.tick(t));
+    this.plan();
   }
 
   resized(width, height) {
@@ -163,6 +212,7 @@ class Book {
     [canvas.width, canvas.height] = this.surface;
     this.library.surfaceChanged(width, height);
     if (!this.contextLost && !this.gl?.isContextLost()) this.library.draw();
+    this.plan();
   }
 
   // Measured as at start (CSS size times devicePixelRatio), so the first surface and later ones
@@ -235,6 +285,18 @@ async function start() {
     fail('This browser cannot run the book: it has no WebAssembly, or talvorinda.js did not load.');
     return;
   }
+  // The title's files come while the program compiles (in test mode, as in the runner, every file).
+  const first = new Map();
+  const listing = listBook();
+  const firstFiles = listing.then((l) => {
+    const files = testMode ? l.first.concat(l.later) : l.first;
+    return fetchFiles(files, {
+      atOnce: testMode ? undefined : files.length,
+      onProgress: showProgress,
+      onFile: (path, bytes) => first.set(path, bytes),
+    });
+  });
+  firstFiles.catch(() => {}); // said below, once the page can say it
   const hostCalls = new HostCalls(document.getElementById('note'));
   let module;
   try {
@@ -250,16 +312,23 @@ async function start() {
       'Another browser may show it, or this one with its graphics acceleration switched on.');
     return;
   }
+  let later;
   try {
-    await loadBook(module.FS, kAssetRoot, showProgress);
+    later = testMode ? [] : (await listing).later;
+    await firstFiles;
   } catch (error) {
     fail(`The book's files did not load: ${error.message}.`);
     return;
   }
+  for (const [path, bytes] of first) if (bytes) writeFile(module.FS, kAssetRoot, path, bytes);
+  first.clear();
   library.setAssetRoot(kAssetRoot);
+  for (const file of later) library.assetComing(file.path);
   loading.hidden = true;
   if (testMode) {
     installTestMode(api, library);
+    api.allFiles = true;
+    filesCame();
     settle(true);
     return;
   }
@@ -267,6 +336,16 @@ async function start() {
   book.hostCalls = hostCalls;
   await book.start();
   settle(true);
+  // The rest in reading order, while the reader looks at the title.
+  fetchFiles(later, {
+    onFile: (path, bytes) => {
+      if (bytes) writeFile(module.FS, kAssetRoot, path, bytes);
+      book.arrived(path);
+    },
+  }).then(() => {
+    api.allFiles = true;
+    filesCame();
+  });
 }
 
 // Whatever else stops the start is said on the page, not left as a blank canvas.

@@ -1,6 +1,6 @@
 // Keeps the book for reading without a network: registers service_worker.js once the book has
-// started (so its downloads never slow the reader's first page) and asks on each later visit
-// whether a new build is out. Where the book cannot be kept (no service worker on a page not
+// started and its files have come (so its downloads never slow the reader's pages) and asks on
+// each later visit whether a new build is out. Where the book cannot be kept (no service worker on a page not
 // served securely, storage refused, a file that never arrives whole) it reads online as before,
 // and the console says so in one line.
 // A new build takes over the page it finds: a page nobody has touched yet reloads, so it never
@@ -41,6 +41,9 @@ async function keep(workers) {
     else console.log('talvorinda: a new build of the book is kept for reading offline; it opens on the next visit');
   });
   if (!(await api.ready)) return;
+  // After the book's own files, which come in reading order: on a slow line the worker's copy
+  // would share it with the pages the reader is turning to.
+  await api.filesArrived;
   let registration;
   try {
     registration = await workers.register('service_worker.js', { updateViaCache: 'none' });

@@ -2,21 +2,20 @@
 // context, the scene dump of the moment, and the test mode, which runs the headless runner's
 // scripts (the same parser, session and scene dump) on its fixed 1/60 s clock, drawing into the
 // page's canvas for shots. The library's own entries (app/talvorinda.h) are exported by the link.
-#include <GLES2/gl2.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 
 #include "app/talvorinda.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
 #include "engine/image/image.h"
+#include "engine/render/read_back.h"
+#include "engine/scene/director.h"
 #include "hosts/desktop/script/scene_dump.h"
 #include "hosts/desktop/script/script.h"
 #include "hosts/desktop/script/session.h"
@@ -137,19 +136,8 @@ class CanvasSurface : public talvorinda::runner::SessionSurface {
         // What goes up ahead of need then does not depend on how far the decodes got.
         eng::DecodeWorker::instance().waitUntilIdle();
         talvorinda_draw();
-        eng::Image image;
-        image.width = width_;
-        image.height = height_;
-        image.rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
-        std::string upsideDown(image.rgba.size(), '\0');
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, upsideDown.data());
+        eng::Image image = eng::readFramebuffer(0, 0, 0, width_, height_);
         release();
-        const std::size_t row = static_cast<std::size_t>(width_) * 4;
-        for (int y = 0; y < height_; ++y)
-            std::memcpy(&image.rgba[static_cast<std::size_t>(y) * row],
-                        &upsideDown[static_cast<std::size_t>(height_ - 1 - y) * row], row);
         // The runner's own encoder, through the in-memory file system.
         const char* file = "/tmp/talvorinda-shot.png";
         if (!eng::writePng(file, image)) {

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "engine/action/composite_actions.h"
-#include "engine/action/interval_actions.h"
+#include "engine/scene/composite_actions.h"
+#include "engine/scene/interval_actions.h"
 
 namespace talvorinda::motion {
 

@@ -3,7 +3,7 @@
 // cycle ends exactly where it began.
 #pragma once
 
-#include "engine/action/action.h"
+#include "engine/scene/action.h"
 #include "engine/scene/node.h"
 #include "screens/frame/heroine_figure.h"
 

@@ -1,7 +1,7 @@
 #include "screens/frame/page_props.h"
 
-#include "engine/action/interval_actions.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/interval_actions.h"
 #include "screens/screen.h"
 
 namespace talvorinda {

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
@@ -123,6 +124,7 @@ std::optional<std::vector<SpokenWord>> check(const nlohmann::json& entry,
 
 const std::vector<SpokenWord>& spokenWords(const std::string& file, const std::string& caption) {
     static const std::vector<SpokenWord> none;
+    if (eng::assetOnItsWay(kManifest)) return none;
     std::optional<std::string> path = eng::resolveAsset(kManifest);
     const std::string key = path.value_or("");
     auto it = cache().byRoot.find(key);
@@ -141,6 +143,8 @@ const std::vector<SpokenWord>& spokenWords(const std::string& file, const std::s
     }
     return manifest.checked.emplace(file, std::move(*words)).first->second;
 }
+
+void expectSpokenWords() { eng::expectAsset(kManifest); }
 
 std::optional<eng::CharRange> wordAt(const std::vector<SpokenWord>& words, double position) {
     for (const SpokenWord& w : words) {

@@ -19,8 +19,11 @@ struct SpokenWord {
     eng::CharRange chars;
 };
 
-// The words of narration `file` ("mfx/en/1.mp3") if the manifest has them for exactly `caption`.
+// The words of narration `file` ("mfx/en/1.mp3") if the manifest has them for exactly `caption`
+// (none, kept nowhere, while the manifest is on its way).
 const std::vector<SpokenWord>& spokenWords(const std::string& file, const std::string& caption);
+// A page names the manifest as it is built, since it reads it only later (see asset_arrivals).
+void expectSpokenWords();
 // The word whose interval [start, end) holds `position`, if one does.
 std::optional<eng::CharRange> wordAt(const std::vector<SpokenWord>& words, double position);
 // Seconds of narration from `position` until the word lit there changes (one begins or ends);

@@ -4,11 +4,12 @@
 
 #include "book/flags.h"
 #include "book/host_bridge.h"
-#include "engine/action/composite_actions.h"
-#include "engine/action/interval_actions.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/event_log.h"
-#include "engine/director/director.h"
+#include "engine/scene/composite_actions.h"
+#include "engine/scene/director.h"
+#include "engine/scene/interval_actions.h"
 #include "engine/scene/menu.h"
 #include "screens/frame/figure_motions.h"
 #include "screens/frame/reading_options.h"
@@ -201,6 +202,9 @@ bool StoryPage::init() {
     captionLabel = addCaption(this, winSize, _IDIOMA != 0 ? captions_.spanish : captions_.english);
 
     cargarMorvika();
+    // Opened later: the narration when the sound is switched on, its word times for read-along.
+    eng::expectAsset(narrationFile(row_.number, _IDIOMA));
+    expectSpokenWords();
 
     setTouchEnabled(true);
 
@@ -345,9 +349,7 @@ double StoryPage::untilTurnByItself() const {
 }
 
 void StoryPage::turnTo(int screen, const eng::TransitionRequest& transition) {
-    eng::Scene* target = buildScreenScene(screen);
-    if (!target) return;
-    eng::Director::instance().replaceScene(target, transition);
+    openScreen(screen, transition);
 }
 
 void StoryPage::touchesBegan(const std::vector<eng::Touch>& touches) {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
-#include "engine/director/transition.h"
 #include "engine/scene/label.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
+#include "engine/scene/transition.h"
 #include "screens/screen.h"
 
 namespace talvorinda {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "engine/action/composite_actions.h"
-#include "engine/action/interval_actions.h"
+#include "engine/scene/composite_actions.h"
+#include "engine/scene/interval_actions.h"
 #include "screens/frame/figure_motions.h"
 #include "screens/frame/page_props.h"
 

@@ -1,7 +1,7 @@
 #include "screens/pages/Scene23.h"
 
-#include "engine/action/composite_actions.h"
-#include "engine/action/interval_actions.h"
+#include "engine/scene/composite_actions.h"
+#include "engine/scene/interval_actions.h"
 #include "screens/frame/figure_motions.h"
 #include "screens/frame/page_props.h"
 

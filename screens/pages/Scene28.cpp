@@ -3,7 +3,7 @@
 #include "book/flags.h"
 #include "book/host_bridge.h"
 #include "engine/audio/audio_engine.h"
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 #include "screens/screen.h"
 
 namespace talvorinda {
@@ -66,9 +66,7 @@ void Scene28::touchesBegan(const std::vector<eng::Touch>& touches) {
     } else if (rateButton->boundingBox().contains(p)) {
         openUrlJNI(_IDIOMA, kLinkRate);
     } else if (prevArrow->boundingBox().contains(p)) {
-        if (eng::Scene* target = buildScreenScene(kPrevPage))
-            eng::Director::instance().replaceScene(
-                target, eng::TransitionRequest::pageTurn(kPageTurnSeconds, true));
+        openScreen(kPrevPage, eng::TransitionRequest::pageTurn(kPageTurnSeconds, true));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "screens/pages/Scene4.h"
 
-#include "engine/action/interval_actions.h"
+#include "engine/scene/interval_actions.h"
 #include "screens/frame/figure_motions.h"
 #include "screens/frame/page_props.h"
 

@@ -3,7 +3,8 @@
 #include "book/flags.h"
 #include "book/host_bridge.h"
 #include "engine/audio/audio_engine.h"
-#include "engine/director/director.h"
+#include "engine/core/asset_arrivals.h"
+#include "engine/scene/director.h"
 #include "engine/storage/key_value_store.h"
 #include "screens/screen.h"
 
@@ -125,6 +126,9 @@ bool MenuScene::init() {
 
     setTouchEnabled(true);
 
+    // Played on a flag's touch, so the title opens only with them here.
+    for (const char* announcement : kAnnouncement) eng::expectAsset(announcement);
+
     // Coming back from a page silences its narration.
     eng::AudioEngine::instance().pauseMusic();
     return true;
@@ -179,8 +183,7 @@ void MenuScene::touchesBegan(const std::vector<eng::Touch>& touches) {
         openUrlJNI(_IDIOMA, kLinkKidsPicture);
         return;
     }
-    eng::Director::instance().replaceScene(
-        buildScreenScene(kFirstPage), eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));
+    openScreen(kFirstPage, eng::TransitionRequest::pageTurn(kPageTurnSeconds, false));
 }
 
 }  // namespace talvorinda

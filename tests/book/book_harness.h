@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "app/talvorinda.h"
-#include "engine/director/director.h"
 #include "engine/image/image.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
 #include "hosts/desktop/script/session.h"

@@ -11,9 +11,9 @@
 
 #include "app/screen_registry.h"
 #include "book/flags.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/director.h"
 #include "hosts/desktop/script/session.h"
 
 namespace talvorinda {
@@ -65,10 +65,9 @@ TEST(LookAhead, HoldsThePicturesOfTheScreensOneStepAway) {
 }
 
 // Without a decode thread (the browser build) the pictures held ahead are decoded on the drawing
-// thread, one at the end of each frame, and none while a page turns (one decode can take longer
-// than a frame): no frame takes them all, and once the screen is still, after as many frames as
-// there are pictures, all are ready.
-TEST(LookAhead, WithoutADecodeThreadEachFrameDecodesOnePictureHeldAheadOutsideATurn) {
+// thread, a few rows at the end of each frame within a budget, and none while a page turns: no
+// frame takes them all, and once the screen is still they are all ready after a while.
+TEST(LookAhead, WithoutADecodeThreadFramesDecodeThePicturesHeldAheadInSlicesOutsideATurn) {
     eng::DecodeWorker& worker = eng::DecodeWorker::instance();
     worker.waitUntilIdle();
     worker.setOwnThread(false);
@@ -86,13 +85,19 @@ TEST(LookAhead, WithoutADecodeThreadEachFrameDecodesOnePictureHeldAheadOutsideAT
         if (!eng::Director::instance().isChangingScene()) break;
         ASSERT_EQ(worker.pending(), queued) << "nothing decoded while the page turns";
     }
-    // Page 2 shown: what it holds ahead now comes one picture a frame.
-    const std::size_t ahead = worker.pending();
-    ASSERT_GT(ahead, 0u);
-    for (std::size_t frame = 1; frame <= ahead; ++frame) {
+    // Page 2 shown: what it holds ahead comes over many frames, never all in one.
+    std::size_t left = worker.pending();
+    ASSERT_GT(left, 1u);
+    int frames = 0;
+    while (left > 0 && frames < 5000) {
         s.frames(1);
-        EXPECT_EQ(worker.pending(), ahead - frame) << "after frame " << frame;
+        ++frames;
+        const std::size_t now = worker.pending();
+        EXPECT_LE(now, left);
+        if (frames == 1) EXPECT_GT(now, 0u) << "a whole page's pictures in one frame";
+        left = now;
     }
+    EXPECT_EQ(left, 0u);
 }
 
 TEST(LookAhead, BuildingTheNeighboursUnseenChangesNothingAReaderOrAHostCouldNotice) {

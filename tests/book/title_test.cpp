@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "book/flags.h"
-#include "engine/action/action_manager.h"
+#include "engine/scene/action_manager.h"
 #include "tests/book/book_harness.h"
 
 namespace talvorinda {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/action/composite_actions.h"
-#include "engine/action/interval_actions.h"
-#include "engine/director/director.h"
+#include "engine/scene/composite_actions.h"
+#include "engine/scene/director.h"
+#include "engine/scene/interval_actions.h"
 
 using namespace eng;
 

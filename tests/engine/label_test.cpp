@@ -16,8 +16,8 @@
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
-#include "engine/director/director.h"
 #include "engine/image/font.h"
+#include "engine/scene/director.h"
 
 namespace fs = std::filesystem;
 using namespace eng;

@@ -3,8 +3,9 @@
 // are refused, a picture's size comes from its header before any pixel is decoded, a picture larger
 // than the GPU takes is refused by its header alone, a file's gamma is turned into the screen's,
 // pictures follow the screens (let go when a screen is released, decoded ahead for the next ones),
-// the decode worker's results stay right however fast the reader turns, and the drawing thread
-// never waits for the worker.
+// the decode worker's results stay right however fast the reader turns, the drawing thread
+// never waits for the worker, and a screen whose pictures are on their way is not opened (nor
+// looked ahead at) before they are here.
 #include "engine/image/texture_cache.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
+#include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +128,7 @@ class TextureCacheTest : public ::testing::Test {
         Director::instance().setWinSize({480, 320});
     }
     void TearDown() override {
+        clearAssetsComing();
         Director::instance().reset();
         TextureCache::instance().clear();
         TextureCache::instance().setBudget(TextureCache::kDefaultBudget);
@@ -290,14 +293,16 @@ TEST_F(TextureCacheTest, SizeComesFromTheHeaderAndPixelsAreDecodedOnFirstUse) {
     EXPECT_TRUE(logs_.empty());
     EXPECT_TRUE(events_.events().empty());
 
-    // A hit never reads the file again; pictures no node uses can be let go.
+    // A hit never reads the file again. Letting go of unused pictures keeps those a node uses, and
+    // placeholders, so a missing picture is reported once.
     fs::remove(root_ / "pic.png");
     EXPECT_EQ(TextureCache::instance().get("pic.png"), texture);
     RefPtr<Sprite> user(Sprite::create("pic.png"));
     TextureCache::instance().get("menu/nope.png");
-    TextureCache::instance().removeUnused();
+    TextureCache::instance().setBudget(0);
+    TextureCache::instance().evictUnused();
     EXPECT_EQ(TextureCache::instance().find("pic.png"), texture);
-    EXPECT_EQ(TextureCache::instance().find("menu/nope.png"), nullptr);
+    EXPECT_NE(TextureCache::instance().find("menu/nope.png"), nullptr);
 }
 
 TEST_F(TextureCacheTest, PicturesLargerThanTheGpuTakesArePlaceholdersWithoutBeingDecoded) {
@@ -409,40 +414,99 @@ void waitForTheWorker() {
 }
 
 // Without a thread of its own (a browser build) the worker decodes nothing by itself: each spare
-// time of the drawing thread decodes one queued picture; one needed at once is decoded by its
-// caller, and a host on a fixed clock can have the rest decoded at once.
-TEST_F(TextureCacheTest, WithoutItsThreadTheWorkerDecodesOneQueuedPictureInEachSpareTime) {
+// time of the drawing thread decodes slices of rows until its budget has passed (at least one
+// slice), so a large picture takes many frames and small ones may share one; a picture needed at
+// once is finished by its caller, one no longer wanted goes between slices, and a host on a fixed
+// clock can have the rest decoded at once.
+TEST_F(TextureCacheTest, WithoutItsThreadTheWorkerDecodesInSlicesAcrossSpareTimes) {
     DecodeWorker& worker = DecodeWorker::instance();
     worker.waitUntilIdle();
     worker.keepOnly({});
     worker.setOwnThread(false);
-    std::vector<std::string> files;
-    for (unsigned k = 0; k < 3; ++k) {
-        files.push_back((root_ / ("queued" + std::to_string(k) + ".png")).string());
-        ASSERT_TRUE(writePng(files.back(), noise(8, 8, k)));
-        worker.request(files.back());
-    }
+    auto file = [&](const std::string& name, int height, unsigned seed) {
+        const std::string path = (root_ / (name + ".png")).string();
+        EXPECT_TRUE(writePng(path, noise(8, height, seed)));
+        return path;
+    };
+    const std::string tall = file("tall", 400, 0), small0 = file("small0", 8, 1),
+                      small1 = file("small1", 8, 2), needed = file("needed", 400, 3),
+                      dropped = file("dropped", 400, 4), rest = file("rest", 8, 5);
+    constexpr auto kNoTime = std::chrono::steady_clock::duration::zero();
+
+    for (const std::string& f : {tall, small0, small1}) worker.request(f);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(worker.pending(), 3u) << "nothing runs by itself";
-    EXPECT_FALSE(worker.takeFinished(files[0]));
+    int spareTimes = 0;
+    std::optional<Decoded> decoded;
+    while (!decoded && spareTimes < 10000) {
+        worker.decodeInSpareTime(kNoTime);
+        ++spareTimes;
+        decoded = worker.takeFinished(tall);
+    }
+    ASSERT_TRUE(decoded);
+    EXPECT_GE(spareTimes, 400 / DecodeWorker::kRowsPerSlice) << "a slice at a time";
+    EXPECT_EQ(withAlpha(decoded->image).rgba, noise(8, 400, 0).rgba);
+    EXPECT_EQ(worker.pending(), 2u);
+    worker.decodeInSpareTime(std::chrono::seconds(10));
+    EXPECT_EQ(worker.pending(), 0u) << "small pictures share a spare time";
+    EXPECT_TRUE(worker.takeFinished(small0));
+    EXPECT_TRUE(worker.takeFinished(small1));
 
-    worker.decodeInSpareTime();
-    EXPECT_EQ(worker.pending(), 2u) << "one picture in one spare time";
-    std::optional<Decoded> first = worker.takeFinished(files[0]);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(withAlpha(first->image).rgba, noise(8, 8, 0).rgba);
-    EXPECT_FALSE(worker.takeFinished(files[1]));
-
+    worker.request(needed);
+    worker.decodeInSpareTime(kNoTime);
+    EXPECT_FALSE(worker.takeFinished(needed));
     bool decodedHere = false;
-    std::optional<Decoded> needed = worker.take(files[2], decodedHere);
-    ASSERT_TRUE(needed);
+    decoded = worker.take(needed, decodedHere);
+    ASSERT_TRUE(decoded);
     EXPECT_TRUE(decodedHere);
-    EXPECT_EQ(worker.pending(), 1u);
-
-    worker.waitUntilIdle();
+    EXPECT_EQ(withAlpha(decoded->image).rgba, noise(8, 400, 3).rgba) << "finished where it was";
     EXPECT_EQ(worker.pending(), 0u);
-    EXPECT_TRUE(worker.takeFinished(files[1]));
+
+    worker.request(dropped);
+    worker.decodeInSpareTime(kNoTime);
+    worker.keepOnly({rest});
+    EXPECT_EQ(worker.pending(), 0u) << "let go between slices";
+    worker.request(rest);
+    worker.waitUntilIdle();
+    EXPECT_FALSE(worker.takeFinished(dropped));
+    EXPECT_TRUE(worker.takeFinished(rest));
     worker.setOwnThread(true);
+}
+
+// A decode a row at a time gives the whole decode's pixels and outcome, whatever the format
+// (palette, 16 bits, grey, transparency chunk, interlaced passes, a file's own gamma) and layout,
+// and a file cut short fails on the way as the whole decode does.
+TEST_F(TextureCacheTest, APictureDecodedRowByRowIsTheWholeDecode) {
+    std::vector<std::string> files;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(ENGINE_TEST_ASSETS) / ".." / "fuzz" / "corpus" / "png"))
+        files.push_back(entry.path().string());
+    Image seeThrough = noise(16, 24, 9);
+    for (size_t i = 3; i < seeThrough.rgba.size(); i += 12) seeThrough.rgba[i] = 0;
+    files.push_back((root_ / "see_through.png").string());
+    ASSERT_TRUE(writePng(files.back(), seeThrough));
+    files.push_back((root_ / "cut.png").string());
+    const Bytes whole = pngBytes(noise(64, 64, 4));
+    writeBytes(files.back(), Bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3));
+    ASSERT_GE(files.size(), 8u) << "the fuzz corpus's pictures";
+    for (const std::string& f : files)
+        for (PixelLayout layout : {PixelLayout::Rgba, PixelLayout::RgbWhenOpaque}) {
+            SCOPED_TRACE(f);
+            Image at_once;
+            const ImageResult expected = decodePng(f, at_once, layout);
+            PngDecode decode(f, layout);
+            int advances = 1;
+            while (!decode.advance(1)) ++advances;
+            EXPECT_EQ(decode.result().error, expected.error);
+            EXPECT_EQ(decode.result().reason, expected.reason);
+            const Image rows = decode.takeImage();
+            if (expected.error != ImageError::None) continue;
+            EXPECT_GE(advances, at_once.height);
+            EXPECT_EQ(rows.width, at_once.width);
+            EXPECT_EQ(rows.height, at_once.height);
+            EXPECT_EQ(rows.channels, at_once.channels);
+            EXPECT_EQ(rows.rgba, at_once.rgba);
+        }
 }
 
 TEST_F(TextureCacheTest, AReleasedScreensPicturesGoBeyondTheBudgetAndComeBackFromTheFile) {
@@ -492,6 +556,100 @@ TEST_F(TextureCacheTest, AReleasedScreensPicturesGoBeyondTheBudgetAndComeBackFro
                   (c.oldStays ? noise(40, 40, 1) : noise(40, 40, 4)).rgba);
         EXPECT_TRUE(logs_.empty());
     }
+}
+
+// A turn to a screen whose picture is on its way: the screen shown goes on, the turn waits (no
+// frame asked for, no stand-in kept, nothing said) and is made with the picture whole once it has
+// come; one that will never come opens as missing, said once. The look ahead waits the same way.
+TEST_F(TextureCacheTest, AScreenWhosePicturesAreOnTheirWayOpensOnlyOnceTheyHaveCome) {
+    ASSERT_TRUE(writePng((root_ / "shown.png").string(), noise(40, 40, 1)));
+    struct Case {
+        const char* what;
+        bool arrives;  // the file is there when the host says it came, or it never will be
+    };
+    for (const Case& c : {Case{"arrives", true}, Case{"never comes", false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(root_ / "late.png");
+        TextureCache& cache = TextureCache::instance();
+        cache.clear();
+        events_.clear();
+        logs_.clear();
+        Director& director = Director::instance();
+        director.reset();
+        director.setWinSize({480, 320});
+        setAssetComing("late.png", true);
+        setAssetComing("other.png", true);
+        director.setNeighbourBuilder([](const Scene&) { screenShowing("late.png"); });
+        director.runWithScene(screenShowing("shown.png"));
+        director.mainLoop(1.0 / 60);
+        EXPECT_EQ(cache.find("late.png"), nullptr) << "nothing kept ahead for a file on its way";
+
+        int builds = 0;
+        director.replaceSceneWhenReady(
+            [&] {
+                ++builds;
+                return screenShowing("late.png");
+            },
+            TransitionRequest::pageTurn(0.5, false));
+        director.mainLoop(1.0 / 60);
+        setAssetComing("other.png", false);  // a file the screen does not ask for
+        for (int i = 0; i < 5; ++i) director.mainLoop(1.0 / 60);
+        EXPECT_TRUE(director.isWaitingForAssets());
+        EXPECT_TRUE(director.isChangingScene()) << "touches wait with the turn";
+        EXPECT_EQ(director.transition(), nullptr);
+        EXPECT_EQ(director.secondsUntilChange(), kNoChange) << "nothing to draw until it comes";
+        EXPECT_EQ(builds, 1) << "looked at once, not again until its own file came";
+        EXPECT_EQ(cache.find("late.png"), nullptr);
+        EXPECT_TRUE(logs_.empty());
+        EXPECT_TRUE(events_.ofKind("asset.missing").empty());
+
+        if (c.arrives) ASSERT_TRUE(writePng((root_ / "late.png").string(), noise(30, 20, 2)));
+        setAssetComing("late.png", false);
+        EXPECT_EQ(director.secondsUntilChange(), 0) << "an arrival asks for a frame";
+        director.mainLoop(1.0 / 60);
+        ASSERT_NE(director.transition(), nullptr) << "the turn goes on in the frame after";
+        EXPECT_FALSE(director.isWaitingForAssets());
+        const auto* sprite =
+            dynamic_cast<const Sprite*>(director.runningScene()->children().front());
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->texture()->isPlaceholder(), !c.arrives);
+        if (c.arrives) EXPECT_EQ(sprite->contentSize(), Size(30, 20));
+        EXPECT_EQ(events_.ofKind("asset.missing").size(), c.arrives ? 0u : 1u);
+        for (int i = 0; i < 40; ++i) director.mainLoop(1.0 / 60);
+        ASSERT_EQ(director.transition(), nullptr);
+    }
+    // Every file here: the screen is built once and replaced as at once, as on every native host.
+    clearAssetsComing();
+    int builds = 0;
+    Director::instance().replaceSceneWhenReady(
+        [&] {
+            ++builds;
+            return screenShowing("shown.png");
+        },
+        TransitionRequest::pageTurn(0.5, false));
+    EXPECT_EQ(builds, 1);
+    EXPECT_FALSE(Director::instance().isWaitingForAssets());
+    EXPECT_TRUE(Director::instance().isChangingScene());
+}
+
+// The look ahead that met a file on its way looks again once it has come, so the next screen's
+// picture is ready when the reader turns.
+TEST_F(TextureCacheTest, TheLookAheadLooksAgainOnceAPictureHasCome) {
+    ASSERT_TRUE(writePng((root_ / "shown.png").string(), noise(40, 40, 1)));
+    Director& director = Director::instance();
+    setAssetComing("next.png", true);
+    director.setNeighbourBuilder([](const Scene&) { screenShowing("next.png"); });
+    director.runWithScene(screenShowing("shown.png"));
+    director.mainLoop(1.0 / 60);
+    EXPECT_EQ(TextureCache::instance().find("next.png"), nullptr);
+    ASSERT_TRUE(writePng((root_ / "next.png").string(), noise(24, 24, 2)));
+    setAssetComing("next.png", false);
+    director.mainLoop(1.0 / 60);
+    Texture* next = TextureCache::instance().find("next.png");
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->isPlaceholder());
+    waitForTheWorker();
+    EXPECT_TRUE(logs_.empty());
 }
 
 TEST_F(TextureCacheTest, WorkerDecodesStayRightHoweverFastTheReaderTurns) {

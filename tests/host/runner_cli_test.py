@@ -115,6 +115,30 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("--store", store, "-e", "frames 1; quit; frames 5; dump")
     check(r.returncode == 0 and r.stdout == "", "quit stops the script")
 
+    # `files`: what each screen asks for, from its build in both languages, with nothing played,
+    # called or changed meanwhile (the flags and the screen shown stay).
+    assets = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+    def lines_of(script):
+        r = run("--store", os.path.join(tmp, "files-store.json"), "--events", "-", "-e", script)
+        check(r.returncode == 0, "%s runs: %s" % (script, r.stderr))
+        return [json.loads(line) for line in r.stdout.splitlines() if line.strip()]
+    lines = lines_of("open 3; frames 1; files; frames 1; dump")
+    listed = [l for l in lines if "0" in l]
+    check(len(listed) == 1, "one listing")
+    check([l for l in lines if "0" not in l] == lines_of("open 3; frames 1; frames 1; dump"),
+          "listing plays, calls and changes nothing: the same events and dump as without it")
+    if listed:
+        files = listed[0]
+        check(sorted(files, key=int) == [str(n) for n in range(29)], "files of every screen: %s" % list(files))
+        missing = sorted({p for paths in files.values() for p in paths if not os.path.isfile(os.path.join(assets, p))})
+        check(not missing, "every file listed is in assets/: %s" % missing)
+        check({"menu/fondo.png", "fonts/Little School.ttf", "mfx/idiomes/0.mp3", "mfx/idiomes/1.mp3"} <= set(files["0"]),
+              "the title's pictures, font and announcements: %s" % files["0"])
+        pages = [n for n in range(1, 28)
+                 if not {"mfx/en/%d.mp3" % n, "mfx/es/%d.mp3" % n, "mfx/manifest.json"} <= set(files[str(n)])]
+        check(not pages, "pages without both narrations and the word times: %s" % pages)
+        check("objectes/moneda.png" in files["3"] and "objectes/moneda.png" not in files["0"], "page 3's coin")
+
     # Every output checked up to its close: a full device is a message and a failure, and the
     # device is still there afterwards (root's libpng once removed what it could not write).
     if os.path.exists("/dev/full"):
@@ -122,6 +146,7 @@ with tempfile.TemporaryDirectory() as tmp:
             ("shot", ["-e", "frames 1; shot /dev/full"]),
             ("dump", ["-e", "frames 1; dump /dev/full"]),
             ("captions", ["-e", "captions /dev/full"]),
+            ("files", ["-e", "files /dev/full"]),
             ("events", ["--events", "/dev/full", "-e", "frames 1"]),
             ("frame times", ["--frame-times", "/dev/full", "--size", "64x40", "-e", "frames 1"]),
         ]

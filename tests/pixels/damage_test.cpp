@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/action/interval_actions.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/interval_actions.h"
 #include "engine/scene/particle_system.h"
 #include "pixel_fixture.h"
 

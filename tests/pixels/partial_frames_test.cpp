@@ -13,9 +13,9 @@
 #include <string>
 
 #include "app/talvorinda.h"
-#include "engine/director/director.h"
 #include "engine/render/headless_gl.h"
 #include "engine/render/host_view.h"
+#include "engine/scene/director.h"
 #include "hosts/desktop/script/session.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/director/director.h"
 #include "engine/image/image.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/headless_gl.h"
+#include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 
 namespace pixels {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "engine/action/interval_actions.h"
 #include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/interval_actions.h"
 #include "engine/scene/label.h"
 #include "engine/scene/particle_system.h"
 #include "pixel_fixture.h"
@@ -125,12 +125,14 @@ TEST_F(PixelTest, GpuCopyIsFreedWithItsTexture) {
     renderer_->renderFrame(s, nullptr);
     GLuint name = renderer_->textureName(*texture);
     ASSERT_EQ(glIsTexture(name), GL_TRUE);
-    // The cache lets go when no node uses it any more.
-    eng::TextureCache::instance().removeUnused();
+    // The cache lets go when no node uses it any more (and the budget keeps none).
+    eng::TextureCache::instance().setBudget(0);
+    eng::TextureCache::instance().evictUnused();
     EXPECT_EQ(glIsTexture(name), GL_TRUE);
     sprite->removeFromParent();
     eng::AutoreleasePool::instance().drain();
-    eng::TextureCache::instance().removeUnused();
+    eng::TextureCache::instance().evictUnused();
+    eng::TextureCache::instance().setBudget(eng::TextureCache::kDefaultBudget);
     EXPECT_EQ(eng::TextureCache::instance().find("a.png"), nullptr);
     // Its context need not be current when a texture goes, so the name goes with the next frame.
     renderer_->renderFrame(scene(), nullptr);

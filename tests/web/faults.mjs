@@ -3,6 +3,8 @@
 // Each time the book goes on (or, without WebGL, says why it cannot) with one line on the console
 // and no error.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { bookPage, dumpNow, findNode, launch, middleOf, onScreen, openBook, sleep, waitForScene } from './support/browser.mjs';
 import { regionBrightness } from './support/compare.mjs';
@@ -20,12 +22,14 @@ export function faultTests(env) {
     });
     after(() => context?.close());
 
-    test('a file that answers 404 and one that arrives short: one line each, the book goes on', async () => {
+    test('a file that answers 404 and one that arrives short: one line each, the book goes on; a dropped one comes again', async () => {
       const page = await bookPage(context);
       await page.setRequestInterception(true);
+      let brooms = 0;
       page.on('request', async (request) => {
         const url = request.url();
         if (url.endsWith('/assets/objectes/moneda.png')) return request.respond({ status: 404, body: '' });
+        if (url.endsWith('/assets/objectes/granera.png') && brooms++ === 0) return request.abort('connectionreset');
         if (url.endsWith('/assets/mfx/en/1.mp3')) {
           const response = await fetch(url);
           const body = Buffer.from(await response.arrayBuffer());
@@ -34,12 +38,18 @@ export function faultTests(env) {
         return request.continue();
       });
       assert.equal(await openBook(page, env.url), true);
+      await page.mouse.click(...onScreen(kTitlePicture, kBook, kBook));
+      // Page 1 opens once its files have come or been given up, so both have been said by then.
+      await waitForScene(page, 'Scene1');
       assert.equal(linesWith(page, 'objectes/moneda.png answered 404').length, 1);
       assert.equal(linesWith(page, 'mfx/en/1.mp3 arrived with').length, 1);
-      await page.mouse.click(...onScreen(kTitlePicture, kBook, kBook));
-      await waitForScene(page, 'Scene1');
+      assert.equal(brooms, 2, 'the dropped picture is asked for again');
+      assert.deepEqual(linesWith(page, 'granera.png'), []);
       const dump = await dumpNow(page);
       assert.equal(findNode(dump.root, 'coin')?.picture, 'objectes/moneda.png');
+      const broom = fs.readFileSync(path.join(env.root, 'assets/objectes/granera.png'));
+      assert.deepEqual(findNode(dump.root, 'broom')?.contentSize, [broom.readUInt32BE(16), broom.readUInt32BE(20)],
+        'the broom at its picture\'s size, not a placeholder');
       assert.equal(dump.music?.file, 'mfx/en/1.mp3');
       assert.deepEqual(page.errors, []);
       await page.close();

@@ -139,14 +139,16 @@ export function readingTests(env) {
     });
     after(() => context?.close());
 
-    test('an idle screen draws nothing, and what is redrawn lands on the picture kept', async () => {
+    test('an idle screen runs no frames, and what is redrawn lands on the picture kept', async () => {
       await page.mouse.click(...middleOf(await dumpNow(page), 'spanishFlag'));
       await eventually(() => dumpNow(page), (d) => d.flags._IDIOMA === 1);
+      // Once the files have come, the pictures of page 1 are prepared ahead, a frame at a time.
+      await page.waitForFunction(() => window.talvorinda.allFiles, { timeout: 60_000 });
       await sleep(1500);
       const before = await page.evaluate(() => ({ ...window.talvorinda.stats }));
       await sleep(1000);
       const later = await page.evaluate(() => ({ ...window.talvorinda.stats }));
-      assert.ok(later.frames > before.frames + 10, 'frames go on');
+      assert.equal(later.frames, before.frames, 'the page sleeps while nothing changes');
       assert.equal(later.drawn, before.drawn, 'nothing drawn while nothing changed');
       // The flag's tap redrew part of the title: the rest must still be there, as the runner
       // draws the whole title.

@@ -4,11 +4,14 @@
 // The book's size is fixed at start; the window may be resized or made full screen and the library
 // letterboxes the book into it. Only changed frames are drawn and presented, so an idle page costs
 // next to nothing, and of those only the changed parts where the window's buffer allows.
-//   mouse, touch screen: touches (ids kept)     Left / Right: the arrows    Escape / Home: home
-//   F11: full screen                            F12: a screenshot PNG in the current folder (never
-//   overwritten) an outside link or the interstitial, which a phone's activity would show: a note
-//   in the title and on standard output window minimised or unfocused: the book goes to the
-//   background (director and sound paused)
+// Its parts: window_events.cpp (input and window events), frame_pacing (when to draw),
+// egl_settings (what is asked of EGL), screenshot (F12).
+//
+// mouse, touch screen: touches (ids kept); Left / Right: the arrows; Escape / Home: home;
+// F11: full screen; F12: a screenshot PNG in the current folder (never overwritten).
+// An outside link or the interstitial, which a phone's activity would show: a note in the title
+// and on standard output. Window minimised or unfocused: the book goes to the background
+// (director and sound paused).
 #pragma once
 
 #include <map>
@@ -48,8 +51,6 @@ class WindowPlayer {
     void tapBook(float x, float y);
     void setBackground(bool background);
     void cancelTouches();
-    void saveScreenshot();
-    void keepContentsOnSwap();
     void watchHostCalls();
     void clearNote();
 

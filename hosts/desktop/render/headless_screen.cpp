@@ -1,9 +1,9 @@
 #include "hosts/desktop/render/headless_screen.h"
 
 #include "app/talvorinda.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
 #include "engine/render/host_view.h"
+#include "engine/scene/director.h"
 #include "hosts/desktop/output_file.h"
 
 namespace talvorinda::runner {

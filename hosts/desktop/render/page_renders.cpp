@@ -177,7 +177,7 @@ int renderPages(const PageRenderOptions& pages, const SessionOptions& base, std:
                             .insert(name);
                 progress.step(name);
                 // Pictures of screens already shown are not needed again.
-                eng::TextureCache::instance().removeUnused();
+                eng::TextureCache::instance().evictUnused();
             }
             std::vector<ContactEntry> entries;
             for (int n = 0; n < kScreens; ++n)

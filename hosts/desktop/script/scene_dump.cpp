@@ -2,8 +2,8 @@
 
 #include "book/flags.h"
 #include "engine/audio/audio_engine.h"
-#include "engine/director/director.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/director.h"
 #include "engine/scene/label.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"

@@ -1,5 +1,6 @@
 #include "hosts/desktop/script/script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -12,6 +13,10 @@
 #include <sstream>
 
 #include "app/screen_registry.h"
+#include "book/flags.h"
+#include "engine/core/asset_arrivals.h"
+#include "engine/core/ref.h"
+#include "engine/core/unseen_build.h"
 #include "hosts/desktop/output_file.h"
 #include "hosts/desktop/window_size.h"
 
@@ -29,7 +34,7 @@ const std::map<std::string, Signature>& commands() {
         {"tap", {2, 2}},     {"down", {3, 3}},     {"move", {3, 3}},       {"up", {3, 3}},
         {"wait", {1, 1}},    {"frames", {1, 1}},   {"open", {1, 1}},       {"dump", {0, 1}},
         {"shot", {1, 1}},    {"captions", {0, 1}}, {"background", {0, 0}}, {"foreground", {0, 0}},
-        {"surface", {2, 2}}, {"quit", {0, 0}},
+        {"surface", {2, 2}}, {"quit", {0, 0}},     {"files", {0, 1}},
     };
     return table;
 }
@@ -218,6 +223,29 @@ nlohmann::json captionsJson() {
     return j;
 }
 
+nlohmann::json filesJson() {
+    nlohmann::json j = nlohmann::json::object();
+    const std::int32_t language = _IDIOMA;
+    for (int screen = 0; screen <= kLastPage; ++screen) {
+        std::vector<std::string> files;
+        for (std::int32_t l : {0, 1}) {
+            _IDIOMA = l;
+            eng::AssetRequests requests;
+            {
+                eng::UnseenBuild unseen;
+                buildScreen(screen);
+            }
+            for (const std::string& f : requests.asked())
+                if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+        }
+        // Between frames, as the director's look ahead: the unseen screens go at once.
+        eng::AutoreleasePool::instance().drain();
+        j[std::to_string(screen)] = files;
+    }
+    _IDIOMA = language;
+    return j;
+}
+
 bool runScript(Session& session, const std::vector<Command>& commands, std::ostream& out) {
     for (const Command& c : commands) {
         const std::string& n = c.name;
@@ -240,6 +268,8 @@ bool runScript(Session& session, const std::vector<Command>& commands, std::ostr
             writeJson(session.dump(), c, out);
         else if (n == "captions")
             writeJson(captionsJson(), c, out);
+        else if (n == "files")
+            writeJson(filesJson(), c, out);
         else if (n == "shot") {
             std::string error;
             if (!session.shot(c.args[0], error)) throw ScriptError(c.line, "'shot': " + error);

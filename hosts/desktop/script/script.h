@@ -41,5 +41,9 @@ bool runScript(Session& session, const std::vector<Command>& commands, std::ostr
 
 // Every page's captions, {"1": {"en": ..., "es": ...}, ...}.
 nlohmann::json captionsJson();
+// The files each screen asks for as it is built, in either language, in the order first asked:
+// {"0": ["menu/fondo.png", ...], ..., "28": [...]}. The screens are built unseen, as the look
+// ahead builds them, so nothing is played or called and the flags stay as they were.
+nlohmann::json filesJson();
 
 }  // namespace talvorinda::runner

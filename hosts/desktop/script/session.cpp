@@ -4,8 +4,8 @@
 
 #include "app/screen_registry.h"
 #include "app/talvorinda.h"
-#include "engine/director/director.h"
 #include "engine/image/decode_worker.h"
+#include "engine/scene/director.h"
 #include "hosts/desktop/script/scene_dump.h"
 
 namespace talvorinda::runner {

@@ -13,7 +13,7 @@
 #include "app/talvorinda.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/event_log.h"
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 #include "hosts/desktop/output_file.h"
 #include "hosts/desktop/owned_files.h"
 #include "hosts/desktop/render/headless_screen.h"

@@ -1,4 +1,4 @@
-#include "engine/action/composite_actions.h"
+#include "engine/scene/composite_actions.h"
 
 namespace eng {
 

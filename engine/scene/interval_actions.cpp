@@ -1,4 +1,4 @@
-#include "engine/action/interval_actions.h"
+#include "engine/scene/interval_actions.h"
 
 #include <cmath>
 

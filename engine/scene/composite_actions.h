@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/action/action.h"
+#include "engine/scene/action.h"
 
 namespace eng {
 

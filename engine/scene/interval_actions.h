@@ -3,8 +3,8 @@
 // start + delta × t. Fade-in runs 0 → 255 and fade-out 255 → 0 whatever the opacity was.
 #pragma once
 
-#include "engine/action/action.h"
 #include "engine/core/geometry.h"
+#include "engine/scene/action.h"
 
 namespace eng {
 

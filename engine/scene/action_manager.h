@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/action/action.h"
+#include "engine/scene/action.h"
 
 namespace eng {
 

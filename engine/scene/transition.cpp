@@ -1,4 +1,4 @@
-#include "engine/director/transition.h"
+#include "engine/scene/transition.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "engine/action/action_manager.h"
+#include "engine/scene/action_manager.h"
 
 #include <algorithm>
 

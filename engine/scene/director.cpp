@@ -1,12 +1,13 @@
-#include "engine/director/director.h"
+#include "engine/scene/director.h"
 
 #include <algorithm>
 #include <set>
 
-#include "engine/action/action_manager.h"
+#include "engine/core/asset_arrivals.h"
 #include "engine/core/event_log.h"
 #include "engine/core/unseen_build.h"
 #include "engine/image/texture_cache.h"
+#include "engine/scene/action_manager.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
@@ -46,11 +47,6 @@ Director& Director::instance() {
     return *director;
 }
 
-void Director::attachView() {
-    viewAttached_ = true;
-    winSize_ = Size(GLView::shared().width(), GLView::shared().height());
-}
-
 void Director::runWithScene(Scene* scene) {
     if (!scene || running_) return;
     running_ = RefPtr<Scene>(scene);
@@ -84,6 +80,31 @@ void Director::replaceScene(Scene* scene, const TransitionRequest& request) {
     pending_ = Pending{RefPtr<Scene>(scene), request};
 }
 
+void Director::replaceSceneWhenReady(std::function<Scene*()> build,
+                                     const TransitionRequest& transition) {
+    if (!anyAssetComing()) {
+        replaceScene(build(), transition);
+        return;
+    }
+    waiting_ = Waiting{std::move(build), transition, {}};
+    tryWaitingChange();
+}
+
+void Director::tryWaitingChange() {
+    if (!waiting_ || !allArrived(waiting_->coming)) return;
+    {
+        // The unseen screen is left to the frame's drain: this may run inside a touch's handler.
+        AssetRequests requests;
+        UnseenBuild unseen;
+        waiting_->build();
+        waiting_->coming = requests.coming();
+    }
+    if (!waiting_->coming.empty()) return;
+    Waiting ready = std::move(*waiting_);
+    waiting_.reset();
+    replaceScene(ready.build(), ready.transition);
+}
+
 void Director::startPendingChange() {
     if (!pending_) return;
     Pending next = std::move(*pending_);
@@ -113,6 +134,7 @@ void Director::finishTransition() {
 }
 
 void Director::lookAhead() {
+    aheadWaitsFor_.clear();
     TextureCache& cache = TextureCache::instance();
     std::vector<RefPtr<Texture>> pictures;
     std::set<const Texture*> shown;
@@ -120,8 +142,10 @@ void Director::lookAhead() {
         collectPictures(running_.get(), shown);
         cache.startRecording();
         {
+            AssetRequests requests;
             UnseenBuild unseen;
             neighbourBuilder_(*running_);
+            aheadWaitsFor_ = requests.coming();
         }
         // The unseen screens go at once; only their pictures stay.
         AutoreleasePool::instance().drain();
@@ -142,6 +166,7 @@ void Director::mainLoop(double dt) {
         ++frames_;
         time_ += dt;
         EventLog::instance().setClock(frames_, time_);
+        tryWaitingChange();
         startPendingChange();
         ActionManager::instance().update(dt);
         if (transition_) updateNodes(transition_->outgoing.get(), dt);
@@ -160,6 +185,7 @@ void Director::mainLoop(double dt) {
     if (drawsEveryFrame_) drawFrame();
     changed_ = false;
     AutoreleasePool::instance().drain();
+    if (!aheadWaitsFor_.empty() && allArrived(aheadWaitsFor_)) settled_ = true;
     // After the drain, so the released screen's nodes are gone and its pictures unused.
     if (settled_) {
         settled_ = false;
@@ -169,7 +195,11 @@ void Director::mainLoop(double dt) {
 
 double Director::secondsUntilChange() const {
     if (!animating_) return kNoChange;
-    if (isChangingScene() || changed_ || Node::drawnChanges() != seenDrawnChanges_) return 0;
+    // A change (or a look ahead) waiting for files needs no frames until those files have come.
+    const bool arrived = (waiting_ && allArrived(waiting_->coming)) ||
+                         (!aheadWaitsFor_.empty() && allArrived(aheadWaitsFor_));
+    if (pending_ || transition_ || arrived || changed_ || Node::drawnChanges() != seenDrawnChanges_)
+        return 0;
     double due = ActionManager::instance().secondsUntilChange();
     if (running_) due = soonest(due, nodesDue(running_.get()));
     return due;
@@ -195,10 +225,8 @@ std::vector<Layer*> Director::touchLayersTopmostFirst() const {
 }
 
 void Director::touchBegan(const Touch& touch) {
-    if (!running_ || isChangingScene() || !animating_) {
-        ignoredTouches_.push_back(touch.id);
-        return;
-    }
+    // The rest of such a touch reaches nothing either: nothing claimed it.
+    if (!running_ || isChangingScene() || !animating_) return;
     for (Menu* menu : menusTopmostFirst())
         if (menu->claim(touch)) {
             claimedTouches_[touch.id] = RefPtr<Menu>(menu);
@@ -221,7 +249,6 @@ void Director::touchMoved(const Touch& touch) {
 }
 
 void Director::touchEnded(const Touch& touch) {
-    std::erase(ignoredTouches_, touch.id);
     auto it = claimedTouches_.find(touch.id);
     if (it == claimedTouches_.end()) return;
     RefPtr<Menu> menu = it->second;
@@ -236,7 +263,6 @@ void Director::touchEnded(const Touch& touch) {
 }
 
 void Director::touchCancelled(const Touch& touch) {
-    std::erase(ignoredTouches_, touch.id);
     auto it = claimedTouches_.find(touch.id);
     if (it == claimedTouches_.end()) return;
     RefPtr<Menu> menu = it->second;
@@ -247,13 +273,13 @@ void Director::touchCancelled(const Touch& touch) {
 void Director::reset() {
     pending_.reset();
     transition_.reset();
+    waiting_.reset();
+    aheadWaitsFor_.clear();
     claimedTouches_.clear();
-    ignoredTouches_.clear();
     if (running_) running_->onExit();
     running_ = RefPtr<Scene>();
     AutoreleasePool::instance().drain();
     viewAttached_ = false;
-    displayStats_ = false;
     animating_ = true;
     frames_ = 0;
     time_ = 0;

@@ -16,13 +16,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/geometry.h"
-#include "engine/director/application.h"
-#include "engine/director/transition.h"
+#include "engine/scene/application.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
+#include "engine/scene/transition.h"
 
 namespace eng {
 
@@ -45,13 +46,14 @@ class Director {
   public:
     static Director& instance();
 
+    // The book's window size in points: set once, at the first surface, and kept for the life of
+    // the process (a new surface shows it scaled to fit).
     Size winSize() const { return winSize_; }
     void setWinSize(Size size) { winSize_ = size; }
     bool hasView() const { return viewAttached_; }
-    // Attaches the shared GL view; the window size becomes its frame size.
-    void attachView();
-    void setDisplayStats(bool on) { displayStats_ = on; }
-    bool displayStats() const { return displayStats_; }
+    // The host's surface is attached: the book is running.
+    void attachView() { viewAttached_ = true; }
+    // The pace of frames while something moves.
     double animationInterval() const { return animationInterval_; }
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
 
@@ -60,8 +62,17 @@ class Director {
     void replaceScene(Scene* scene, const TransitionRequest& transition);
     Scene* runningScene() const { return running_.get(); }
     const Transition* transition() const { return transition_ ? &*transition_ : nullptr; }
-    // True from a replacement request until its transition has ended.
-    bool isChangingScene() const { return pending_.has_value() || transition_.has_value(); }
+    // A change to a screen whose files may still be on their way (see engine/core/asset_arrivals):
+    // `build` first runs unseen, to learn which files the screen asks for; while any of them is on
+    // its way the change waits (no touch reaches a scene, the one shown goes on) and is made, built
+    // anew, in the first frame after they have come. With every file here it is
+    // replaceScene(build(), transition) at once.
+    void replaceSceneWhenReady(std::function<Scene*()> build, const TransitionRequest& transition);
+    bool isWaitingForAssets() const { return waiting_.has_value(); }
+    // True from a replacement request (or one waiting for files) until its transition has ended.
+    bool isChangingScene() const {
+        return pending_.has_value() || transition_.has_value() || waiting_.has_value();
+    }
 
     void stopAnimation() { animating_ = false; }
     void startAnimation() { animating_ = true; }
@@ -109,13 +120,13 @@ class Director {
     void startPendingChange();
     void finishTransition();
     void lookAhead();
+    void tryWaitingChange();
     void updateNodes(Node* node, double dt);
     std::vector<Menu*> menusTopmostFirst() const;
     std::vector<Layer*> touchLayersTopmostFirst() const;
 
     Size winSize_;
     bool viewAttached_ = false;
-    bool displayStats_ = false;
     double animationInterval_ = 1.0 / 60;
     bool animating_ = true;
     long long frames_ = 0;
@@ -130,12 +141,19 @@ class Director {
     };
     std::optional<Pending> pending_;
     std::optional<Transition> transition_;
+    struct Waiting {
+        std::function<Scene*()> build;
+        TransitionRequest transition;
+        std::vector<std::string> coming;  // what it asked for that was on its way, when it looked
+    };
+    std::optional<Waiting> waiting_;
+    // The files on their way that the last look ahead met: it looks again once they have come.
+    std::vector<std::string> aheadWaitsFor_;
     FrameRenderer* renderer_ = nullptr;
     bool settled_ = false;  // a screen was released or shown alone since the last look ahead
     std::function<void(const Scene&)> neighbourBuilder_;
     bool drawsEveryFrame_ = true;
     std::map<int, RefPtr<Menu>> claimedTouches_;  // touch id → the menu that holds it
-    std::vector<int> ignoredTouches_;             // began while a scene change ran
 };
 
 }  // namespace eng

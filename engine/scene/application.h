@@ -20,19 +20,4 @@ class Application {
     Application();
 };
 
-// The drawing surface as the engine sees it: its size in pixels (= points).
-class GLView {
-  public:
-    static GLView& shared();
-    void setFrameSize(float width, float height) {
-        width_ = width;
-        height_ = height;
-    }
-    float width() const { return width_; }
-    float height() const { return height_; }
-
-  private:
-    float width_ = 0, height_ = 0;
-};
-
 }  // namespace eng

@@ -1,4 +1,4 @@
-#include "engine/director/application.h"
+#include "engine/scene/application.h"
 
 namespace eng {
 
@@ -15,10 +15,5 @@ Application::~Application() {
 Application* Application::instance() { return current; }
 
 int Application::run() { return applicationDidFinishLaunching() ? 0 : 1; }
-
-GLView& GLView::shared() {
-    static GLView view;
-    return view;
-}
 
 }  // namespace eng
