@@ -72,7 +72,8 @@ def main():
             if ok:
                 print("  %s: %d tests passed (%.0f s)" % (name, count, seconds), flush=True)
                 continue
-            print("  %s: FAILED in one process (%.0f s); its %d tests run again one by one:" % (name, seconds, count))
+            print("  %s: FAILED in one process with its %d tests (%.0f s); the failed ones run again alone:"
+                  % (name, count, seconds))
             print("\n".join("    " + line for line in output.splitlines()[-40:]), flush=True)
             failed = set(re.findall(r"^\[  FAILED  \] ([^ ,]+)", output, re.M))
             # Only the failed ones when gtest named them; all of them when the process died.
@@ -86,7 +87,7 @@ def main():
                        cwd=args.build)
     if r.returncode == 0 and len(rerun) > len(alone):
         print("run_tests: the failures above went away with each test alone: they come from sharing a process")
-    return r.returncode
+    return 1 if r.returncode else 0
 
 
 if __name__ == "__main__":
