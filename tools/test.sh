@@ -15,15 +15,10 @@ tools/check-format.sh
 # Tests and benchmarks on by name: tools/read-book.sh may have set this folder up without them.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORINDA_TESTS=ON -DTALVORINDA_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORINDA_SANITIZE=ON -DTALVORINDA_BENCH=OFF -DTALVORINDA_TESTS=ON >/dev/null
-# The sanitizer build compiles while these tests run, at the lowest priority: it takes only the time
-# they leave idle (the window player's read-along tests run alone, in real time, for minutes).
-nice -n 19 ninja -C build-asan -j "$jobs" >build-asan/build.log 2>&1 &
-asan_build=$!
-trap 'kill "$asan_build" 2>/dev/null || true' EXIT
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
-wait "$asan_build" || { tail -n 30 build-asan/build.log; echo "test.sh: the sanitizer build failed" >&2; exit 1; }
-trap - EXIT
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORINDA_SANITIZE=ON -DTALVORINDA_BENCH=OFF -DTALVORINDA_TESTS=ON >/dev/null
+cmake --build build-asan -j "$jobs"
 # Mesa's software renderer keeps a few allocations for the life of the process.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" --timeout 900 -LE host)
