@@ -72,9 +72,11 @@ if [ "$emulated" -eq 0 ]; then
 fi
 say "$emulated tests under qemu; x86-64 only: ${native//|/, }, the JVM host and JNI-under-a-VM tests"
 
-# Both halves run even when the first fails: together they tell more about what differs.
+# Both halves run even when the first fails: together they tell more about what differs. The tests
+# run one process per test program (tests/arm64/run_tests.py): under qemu a process costs seconds.
 status=0
-(cd build-arm64 && ctest --output-on-failure -j "$jobs" --timeout 900 ${native:+-E "^(${native})\$"}) || status=1
+IFS='|' read -r -a native_tests <<<"$native"
+python3 tests/arm64/run_tests.py build-arm64 --jobs "$jobs" --exclude "${native_tests[@]}" || status=1
 
 rm -rf build-arm64/compare
 python3 tests/arm64/compare_builds.py --native build/bin/talvorinda-run \

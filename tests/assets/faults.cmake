@@ -6,5 +6,6 @@ if(TALVORINDA_SANITIZE)
   add_test(NAME asset_faults
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/asset_faults_test.py
             --runner $<TARGET_FILE:talvorinda-run> --assets ${TALVORINDA_ASSETS})
-  set_tests_properties(asset_faults PROPERTIES LABELS assets TIMEOUT 1200)
+  # The longest test of this build: started first (see partial_frames_test).
+  set_tests_properties(asset_faults PROPERTIES LABELS assets TIMEOUT 1200 COST 1000)
 endif()

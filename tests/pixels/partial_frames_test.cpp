@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -79,12 +80,13 @@ class Host : public talvorinda::runner::SessionSurface {
     eng::Image screen(bool drawnNow) {
         eng::Image image = drawnNow ? gl_->readPixels() : gl_->readFront();
         // readPixels gives the top row first; the reference came straight from GL, bottom first.
+        // Whole rows at a time: byte by byte, the sanitizer build spent most of the sweep here.
         const std::size_t row = static_cast<std::size_t>(image.width) * 4;
-        for (int y = 0; y < image.height / 2; ++y)
-            std::swap_ranges(
-                image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
-                image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
-                image.rgba.begin() + static_cast<std::ptrdiff_t>((image.height - 1 - y) * row));
+        std::vector<std::uint8_t> flipped(image.rgba.size());
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy(&flipped[static_cast<std::size_t>(y) * row],
+                        &image.rgba[static_cast<std::size_t>(image.height - 1 - y) * row], row);
+        image.rgba.swap(flipped);
         return image;
     }
 
