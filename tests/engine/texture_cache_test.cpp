@@ -531,7 +531,7 @@ TEST_F(TextureCacheTest, AReleasedScreensPicturesGoBeyondTheBudgetAndComeBackFro
         });
         director.runWithScene(screenShowing("old.png"));
         director.mainLoop(1.0 / 60);
-        director.mainLoop(1.0 / 60);  // the screen one step away built unseen
+        director.mainLoop(1.0 / 60);     // the screen one step away built unseen
         cache.find("old.png")->image();  // drawn: its pixels are held (the GPU's, with a renderer)
         EXPECT_NE(cache.find("next.png"), nullptr) << "the screen one step away is ready";
 
