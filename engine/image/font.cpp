@@ -123,17 +123,12 @@ class FontLibrary {
                    (missing.size() == 1 ? " character" : " characters") + " of a text (" + which +
                    "); they are drawn blank");
     }
-    // Glyphs are loaded once per face: hinting runs the font's own program for every load, which
-    // was most of a page's build (its caption laid out) and of the caption's first draw.
+    // Glyphs are loaded once per face, rendered at once: hinting runs the font's own program for
+    // every load, which was most of a page's build (its caption laid out) and of the caption's
+    // first draw. Laying a text out so readies its picture's glyphs too.
     float advance(FT_Face face, char32_t cp, float size) {
-        auto& known = advances_[face];
-        auto it = known.find(cp);
-        if (it != known.end()) return it->second;
-        float a = 0;
-        if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0)
-            a = std::clamp(static_cast<float>(face->glyph->advance.x) / 64.0f, 0.0f,
-                           kMaxAdvance * size);
-        return known[cp] = a;
+        const RenderedGlyph* g = rendered(face, cp);
+        return g ? std::clamp(static_cast<float>(g->advance) / 64.0f, 0.0f, kMaxAdvance * size) : 0;
     }
     // Null when the font cannot load the glyph.
     const RenderedGlyph* rendered(FT_Face face, char32_t cp) {
@@ -163,7 +158,6 @@ class FontLibrary {
         return &*slot;
     }
     void release() {
-        advances_.clear();
         rendered_.clear();
         for (auto& [key, face] : faces_)
             if (face) FT_Done_Face(face);
@@ -183,7 +177,6 @@ class FontLibrary {
     static constexpr int kListedMissing = 8;
     FT_Library library_ = nullptr;
     std::map<std::pair<std::string, long>, FT_Face> faces_;
-    std::map<FT_Face, std::unordered_map<char32_t, float>> advances_;
     std::map<FT_Face, std::unordered_map<char32_t, std::optional<RenderedGlyph>>> rendered_;
     std::set<std::string> failed_;
     std::set<std::string> lacking_;  // fonts whose missing characters were reported
@@ -289,7 +282,7 @@ TextPicture rasterizeText(const std::string& utf8, const std::string& fontAsset,
                     }
                 glyphs.push_back(glyph);
             }
-            penX += std::clamp(static_cast<float>(g->advance) / 64.0f, 0.0f, kMaxAdvance * size);
+            penX += FontLibrary::instance().advance(face, cp, size);
         }
     }
     // A broken font may put ink anywhere; no real glyph reaches further than this past its line.
