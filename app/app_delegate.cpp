@@ -15,7 +15,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setAnimationInterval(1.0 / 60);
     // The screens open one another through the book's table, which only the application knows.
     setScreenBuilder(buildScreen);
-    director.setNeighbourBuilder(buildNeighboursUnseen);
+    director.setNeighbourBuilder(unseenNeighbourBuilds);
     director.runWithScene(MenuScene::scene());
     return true;
 }

@@ -79,11 +79,13 @@ std::optional<eng::Touch> touchAt(int id, float x, float y, bool clamp) {
 }
 
 // Without a decode thread, the pictures asked for ahead are decoded on this thread after a frame,
-// a few rows at a time for this long, and not while a page turns, whose frames are the busiest.
+// a few rows at a time for this long; not while a page turns, whose frames are the busiest, nor
+// while the screens one step away are built, one a frame, which spends the spare time.
 constexpr auto kSpareDecodeTime = std::chrono::milliseconds(4);
 
-void decodeAheadInSpareTime() {
-    if (!eng::Director::instance().isChangingScene())
+void decodeAheadInSpareTime(bool builtAhead) {
+    const eng::Director& director = eng::Director::instance();
+    if (!builtAhead && !director.isLookingAhead() && !director.isChangingScene())
         eng::DecodeWorker::instance().decodeInSpareTime(kSpareDecodeTime);
 }
 
@@ -162,17 +164,18 @@ int talvorinda_frame(double seconds) {
     seconds = boundedStep(seconds);
     // The sound first: what the screens follow (the spoken word) is where the sound is now.
     eng::AudioEngine::instance().update(seconds);
+    const bool buildsAhead = director.isLookingAhead();
     director.mainLoop(seconds);
     Library& lib = library();
     bool changed = director.lastFrameChanged() || lib.redrawNeeded || lib.undrawnChange;
     if (!changed && lib.presentsOnlyChanges) {
         // An idle page still sends the next screens' pictures up, a little each frame.
         lib.view.uploadAhead();
-        decodeAheadInSpareTime();
+        decodeAheadInSpareTime(buildsAhead);
         return 0;
     }
     draw();
-    decodeAheadInSpareTime();
+    decodeAheadInSpareTime(buildsAhead);
     // Still to be shown once a context is current; the renderer finds what changed meanwhile.
     if (changed && !eng::HostView::contextCurrent()) lib.undrawnChange = true;
     // With a context: whether any pixel changed. Without one nothing is drawn: whether the book

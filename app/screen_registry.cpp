@@ -81,18 +81,25 @@ int screenNumberOf(const eng::Scene& scene) {
 std::vector<int> neighboursOf(int n) {
     if (n == 0) return {kFirstPage};
     if (n < kFirstPage || n > kLastPage) return {};
+    // The next page first: a reader mostly reads on, and the look ahead builds them in this order.
     std::vector<int> near;
-    if (n - 1 > 0) near.push_back(n - 1);
     if (n < kLastPage) near.push_back(n + 1);
+    if (n - 1 > 0) near.push_back(n - 1);
     near.push_back(0);
     return near;
 }
 
-void buildNeighboursUnseen(const eng::Scene& shown) {
-    // The title reads the stored language into the flag as it is built; the reader's flag stays.
-    const std::int32_t language = _IDIOMA;
-    for (int n : neighboursOf(screenNumberOf(shown))) buildScreen(n);
-    _IDIOMA = language;
+eng::Director::UnseenBuilds unseenNeighbourBuilds(const eng::Scene& shown) {
+    eng::Director::UnseenBuilds builds;
+    for (int n : neighboursOf(screenNumberOf(shown)))
+        builds.push_back([n] {
+            // The title reads the stored language into the flag as it is built; the reader's
+            // flag stays.
+            const std::int32_t language = _IDIOMA;
+            buildScreen(n);
+            _IDIOMA = language;
+        });
+    return builds;
 }
 
 PageCaptions captionsOf(int page) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "screens/screen.h"
 
@@ -18,10 +19,10 @@ eng::Scene* buildScreen(int n);
 int screenNumberOf(const eng::Scene& scene);
 // The screens one arrow or one button away from screen n: the previous and next pages, the title.
 std::vector<int> neighboursOf(int n);
-// Builds those of the screen `shown` unseen (never entered), for the director to learn their
-// pictures (the director holds sounds and host calls meanwhile); the flags stay as they were, so
-// the build has no effect beyond making nodes.
-void buildNeighboursUnseen(const eng::Scene& shown);
+// The builds of those of the screen `shown`, one each, for the director to run unseen (never
+// entered) and learn their pictures (it holds sounds and host calls meanwhile); the flags stay as
+// they were, so a build has no effect beyond making nodes.
+eng::Director::UnseenBuilds unseenNeighbourBuilds(const eng::Scene& shown);
 
 struct PageCaptions {
     std::string english;

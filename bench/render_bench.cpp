@@ -556,7 +556,7 @@ void BM_PageBuild(benchmark::State& state) {
             auto t1 = Clock::now();
             b.session->open(n);
             auto t2 = Clock::now();
-            director.setNeighbourBuilder(talvorinda::buildNeighboursUnseen);
+            director.setNeighbourBuilder(talvorinda::unseenNeighbourBuilds);
             b.session->open(n);
             auto t3 = Clock::now();
             cold += seconds(t0, t1);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "engine/core/asset_arrivals.h"
 #include "engine/core/asset_path.h"
@@ -46,6 +47,18 @@ std::vector<std::u32string> splitLines(const std::string& utf8) {
     }
     return lines;
 }
+
+// A broken font may claim any advance; no real glyph moves the pen back or more than a few em.
+constexpr float kMaxAdvance = 4.0f;  // em
+
+// A glyph as FreeType rendered it: its 8-bit coverage (tight rows, empty when it has none or is
+// not 8-bit rows laid out top down) and where it sits against the pen and the baseline.
+struct RenderedGlyph {
+    int left = 0, top = 0;  // the bitmap's offsets from the pen, FreeType's bitmap_left and _top
+    int width = 0, rows = 0;
+    std::vector<std::uint8_t> coverage;
+    long advance = 0;  // 26.6 pixels
+};
 
 class FontLibrary {
   public:
@@ -110,7 +123,42 @@ class FontLibrary {
                    (missing.size() == 1 ? " character" : " characters") + " of a text (" + which +
                    "); they are drawn blank");
     }
+    // Glyphs are loaded once per face, rendered at once: hinting runs the font's own program for
+    // every load, which was most of a page's build (its caption laid out) and of the caption's
+    // first draw. Laying a text out so readies its picture's glyphs too.
+    float advance(FT_Face face, char32_t cp, float size) {
+        const RenderedGlyph* g = rendered(face, cp);
+        return g ? std::clamp(static_cast<float>(g->advance) / 64.0f, 0.0f, kMaxAdvance * size) : 0;
+    }
+    // Null when the font cannot load the glyph.
+    const RenderedGlyph* rendered(FT_Face face, char32_t cp) {
+        auto& known = rendered_[face];
+        auto it = known.find(cp);
+        if (it != known.end()) return it->second ? &*it->second : nullptr;
+        std::optional<RenderedGlyph>& slot = known[cp];
+        if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) return nullptr;
+        FT_GlyphSlot g = face->glyph;
+        RenderedGlyph glyph;
+        glyph.advance = g->advance.x;
+        glyph.left = g->bitmap_left;
+        glyph.top = g->bitmap_top;
+        // Only 8-bit coverage rows laid out top down are read as such; a font's embedded
+        // one-bit or upside-down bitmaps would be read past their rows.
+        const bool gray = g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY &&
+                          g->bitmap.pitch >= static_cast<int>(g->bitmap.width);
+        if (gray && g->bitmap.width > 0 && g->bitmap.rows > 0) {
+            glyph.width = static_cast<int>(g->bitmap.width);
+            glyph.rows = static_cast<int>(g->bitmap.rows);
+            glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+            for (int row = 0; row < glyph.rows; ++row)
+                std::copy_n(g->bitmap.buffer + static_cast<size_t>(row) * g->bitmap.pitch,
+                            glyph.width, &glyph.coverage[static_cast<size_t>(row) * glyph.width]);
+        }
+        slot = std::move(glyph);
+        return &*slot;
+    }
     void release() {
+        rendered_.clear();
         for (auto& [key, face] : faces_)
             if (face) FT_Done_Face(face);
         faces_.clear();
@@ -129,19 +177,13 @@ class FontLibrary {
     static constexpr int kListedMissing = 8;
     FT_Library library_ = nullptr;
     std::map<std::pair<std::string, long>, FT_Face> faces_;
+    std::map<FT_Face, std::unordered_map<char32_t, std::optional<RenderedGlyph>>> rendered_;
     std::set<std::string> failed_;
     std::set<std::string> lacking_;  // fonts whose missing characters were reported
 };
 
-// A broken font may claim any advance; no real glyph moves the pen back or more than a few em.
-constexpr float kMaxAdvance = 4.0f;  // em
 // Nor does a real glyph's ink reach more than this past the layout's box.
 constexpr float kMaxInkReach = 2.0f;  // em
-
-float advanceOf(FT_Face face, char32_t cp, float size) {
-    if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) != 0) return 0;
-    return std::clamp(static_cast<float>(face->glyph->advance.x) / 64.0f, 0.0f, kMaxAdvance * size);
-}
 
 float& lineCap() {
     static float em = 0;
@@ -176,7 +218,8 @@ TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, flo
     for (size_t li = 0; li < lines.size(); ++li) {
         float w = 0;
         for (char32_t cp : lines[li]) {
-            advances[li].push_back(face ? advanceOf(face, cp, size) : size * 0.5f);
+            advances[li].push_back(face ? FontLibrary::instance().advance(face, cp, size)
+                                        : size * 0.5f);
             w += advances[li].back();
         }
         w = std::ceil(w);
@@ -207,7 +250,7 @@ TextPicture rasterizeText(const std::string& utf8, const std::string& fontAsset,
     struct Glyph {
         long long x = 0, y = 0;
         int width = 0, rows = 0;
-        std::vector<std::uint8_t> coverage;
+        const std::vector<std::uint8_t>* coverage = nullptr;  // the font library's
     };
     std::vector<Glyph> glyphs;
     long long minX = 0, minY = 0, maxX = boxWidth, maxY = boxHeight;
@@ -217,37 +260,29 @@ TextPicture rasterizeText(const std::string& utf8, const std::string& fontAsset,
         float penX = (layout.size.width - layout.lineWidths[li]) / 2.0f;
         float baseline = layout.lineHeight * static_cast<float>(li) + layout.ascender;
         for (char32_t cp : lines[li]) {
-            if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) continue;
-            FT_GlyphSlot g = face->glyph;
-            // Only 8-bit coverage rows laid out top down are read as such; a font's embedded
-            // one-bit or upside-down bitmaps would be read past their rows.
-            const bool gray = g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY &&
-                              g->bitmap.pitch >= static_cast<int>(g->bitmap.width);
-            if (gray && g->bitmap.width > 0 && g->bitmap.rows > 0) {
+            const RenderedGlyph* g = FontLibrary::instance().rendered(face, cp);
+            if (!g) continue;
+            if (!g->coverage.empty()) {
                 Glyph glyph;
                 // In 64 bits: a broken font's bitmap offsets may be anywhere.
-                glyph.x = std::lround(penX) + static_cast<long long>(g->bitmap_left);
-                glyph.y = static_cast<long long>(baseline) - g->bitmap_top;
-                glyph.width = static_cast<int>(g->bitmap.width);
-                glyph.rows = static_cast<int>(g->bitmap.rows);
-                glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
-                for (int row = 0; row < glyph.rows; ++row)
-                    std::copy_n(g->bitmap.buffer + static_cast<size_t>(row) * g->bitmap.pitch,
-                                glyph.width,
-                                &glyph.coverage[static_cast<size_t>(row) * glyph.width]);
+                glyph.x = std::lround(penX) + static_cast<long long>(g->left);
+                glyph.y = static_cast<long long>(baseline) - g->top;
+                glyph.width = g->width;
+                glyph.rows = g->rows;
+                glyph.coverage = &g->coverage;
                 // Only inked pixels count: a bitmap may carry blank rows and columns.
                 for (int row = 0; row < glyph.rows; ++row)
                     for (int col = 0; col < glyph.width; ++col) {
-                        if (glyph.coverage[static_cast<size_t>(row) * glyph.width + col] == 0)
+                        if (g->coverage[static_cast<size_t>(row) * glyph.width + col] == 0)
                             continue;
                         minX = std::min(minX, glyph.x + col);
                         maxX = std::max(maxX, glyph.x + col + 1);
                         minY = std::min(minY, glyph.y + row);
                         maxY = std::max(maxY, glyph.y + row + 1);
                     }
-                glyphs.push_back(std::move(glyph));
+                glyphs.push_back(glyph);
             }
-            penX += std::clamp(static_cast<float>(g->advance.x) / 64.0f, 0.0f, kMaxAdvance * size);
+            penX += FontLibrary::instance().advance(face, cp, size);
         }
     }
     // A broken font may put ink anywhere; no real glyph reaches further than this past its line.
@@ -267,7 +302,7 @@ TextPicture rasterizeText(const std::string& utf8, const std::string& fontAsset,
                 const long long x = glyph.x + col + picture.ink.left;
                 const long long y = glyph.y + row + picture.ink.top;
                 if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
-                std::uint8_t cov = glyph.coverage[static_cast<size_t>(row) * glyph.width + col];
+                std::uint8_t cov = (*glyph.coverage)[static_cast<size_t>(row) * glyph.width + col];
                 std::uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
                 std::uint8_t v = std::max(p[3], cov);
                 p[0] = p[1] = p[2] = p[3] = v;

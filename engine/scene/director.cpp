@@ -133,25 +133,50 @@ void Director::finishTransition() {
     settled_ = true;
 }
 
-void Director::lookAhead() {
+void Director::startLookAhead() {
+    lookingAhead_.reset();
     aheadWaitsFor_.clear();
-    TextureCache& cache = TextureCache::instance();
-    std::vector<RefPtr<Texture>> pictures;
-    std::set<const Texture*> shown;
-    if (neighbourBuilder_ && running_ && !isChangingScene()) {
-        collectPictures(running_.get(), shown);
+    UnseenBuilds builds;
+    if (neighbourBuilder_ && running_ && !isChangingScene()) builds = neighbourBuilder_(*running_);
+    if (builds.empty()) {
+        finishLookAhead({});
+        return;
+    }
+    lookingAhead_ = LookingAhead{std::move(builds), {}, {}};
+}
+
+void Director::lookAheadStep() {
+    LookingAhead& ahead = *lookingAhead_;
+    // A change started meanwhile (its settling looks ahead anew): what was built so far is held,
+    // and what nothing uses goes, as after a whole look ahead.
+    const bool cut = isChangingScene();
+    if (!cut) {
+        TextureCache& cache = TextureCache::instance();
         cache.startRecording();
         {
             AssetRequests requests;
             UnseenBuild unseen;
-            neighbourBuilder_(*running_);
-            aheadWaitsFor_ = requests.coming();
+            ahead.left.front()();
+            const std::vector<std::string>& coming = requests.coming();
+            ahead.coming.insert(ahead.coming.end(), coming.begin(), coming.end());
         }
-        // The unseen screens go at once; only their pictures stay.
+        ahead.left.erase(ahead.left.begin());
+        // The unseen screen goes at once; only its pictures stay.
         AutoreleasePool::instance().drain();
-        pictures = cache.stopRecording();
+        for (RefPtr<Texture>& picture : cache.stopRecording())
+            ahead.pictures.push_back(std::move(picture));
+        if (!ahead.left.empty()) return;
     }
-    cache.lookAhead(std::move(pictures), shown);
+    LookingAhead done = std::move(ahead);
+    lookingAhead_.reset();
+    if (!cut) aheadWaitsFor_ = std::move(done.coming);
+    finishLookAhead(std::move(done.pictures));
+}
+
+void Director::finishLookAhead(std::vector<RefPtr<Texture>> pictures) {
+    std::set<const Texture*> shown;
+    if (running_) collectPictures(running_.get(), shown);
+    TextureCache::instance().lookAhead(std::move(pictures), shown);
 }
 
 void Director::updateNodes(Node* node, double dt) {
@@ -186,10 +211,13 @@ void Director::mainLoop(double dt) {
     changed_ = false;
     AutoreleasePool::instance().drain();
     if (!aheadWaitsFor_.empty() && allArrived(aheadWaitsFor_)) settled_ = true;
-    // After the drain, so the released screen's nodes are gone and its pictures unused.
+    // After the drain, so the released screen's nodes are gone and its pictures unused; the
+    // builds start in the next frame, so the one that ended a turn pays for none of them.
     if (settled_) {
         settled_ = false;
-        lookAhead();
+        startLookAhead();
+    } else if (lookingAhead_) {
+        lookAheadStep();
     }
 }
 
@@ -198,7 +226,8 @@ double Director::secondsUntilChange() const {
     // A change (or a look ahead) waiting for files needs no frames until those files have come.
     const bool arrived = (waiting_ && allArrived(waiting_->coming)) ||
                          (!aheadWaitsFor_.empty() && allArrived(aheadWaitsFor_));
-    if (pending_ || transition_ || arrived || changed_ || Node::drawnChanges() != seenDrawnChanges_)
+    if (pending_ || transition_ || arrived || lookingAhead_ || changed_ ||
+        Node::drawnChanges() != seenDrawnChanges_)
         return 0;
     double due = ActionManager::instance().secondsUntilChange();
     if (running_) due = soonest(due, nodesDue(running_.get()));
@@ -275,6 +304,7 @@ void Director::reset() {
     transition_.reset();
     waiting_.reset();
     aheadWaitsFor_.clear();
+    lookingAhead_.reset();
     claimedTouches_.clear();
     if (running_) running_->onExit();
     running_ = RefPtr<Scene>();

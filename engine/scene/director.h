@@ -8,9 +8,10 @@
 // touch reaches any scene.
 //
 // Pictures follow the screens: once a screen has been released (its transition ended, or it was
-// replaced at once), the director has the screens one step away built unseen by the neighbour
-// builder, and hands their pictures to the texture cache, which decodes them ahead and lets go of
-// what nothing uses.
+// replaced at once), the director has the screens one step away built unseen, one a frame from the
+// next frame on (so no frame of a turn, nor any one frame after it, pays for all of them), and
+// then hands their pictures to the texture cache, which decodes them ahead and lets go of what
+// nothing uses.
 #pragma once
 
 #include <functional>
@@ -106,10 +107,17 @@ class Director {
     void touchEnded(const Touch& touch);
     void touchCancelled(const Touch& touch);
 
-    // Builds, unseen and never entered, the screens one step away from `shown` (their build must
+    // The builds, unseen and never entered, of the screens one step away from `shown` (each must
     // have no effect beyond making nodes); null: no looking ahead.
-    void setNeighbourBuilder(std::function<void(const Scene& shown)> build) {
-        neighbourBuilder_ = std::move(build);
+    using UnseenBuilds = std::vector<std::function<void()>>;
+    void setNeighbourBuilder(std::function<UnseenBuilds(const Scene& shown)> builds) {
+        neighbourBuilder_ = std::move(builds);
+    }
+    // Whether screens one step away are still to be built unseen (one each coming frame).
+    bool isLookingAhead() const { return lookingAhead_.has_value(); }
+    // Builds what is left of them now, for a host that shows a screen at once and looks at it.
+    void lookAheadNow() {
+        while (lookingAhead_) lookAheadStep();
     }
 
     // Drops every scene and resets the clock: a fresh process, for tests.
@@ -119,7 +127,9 @@ class Director {
     Director() = default;
     void startPendingChange();
     void finishTransition();
-    void lookAhead();
+    void startLookAhead();
+    void lookAheadStep();
+    void finishLookAhead(std::vector<RefPtr<Texture>> pictures);
     void tryWaitingChange();
     void updateNodes(Node* node, double dt);
     std::vector<Menu*> menusTopmostFirst() const;
@@ -151,7 +161,13 @@ class Director {
     std::vector<std::string> aheadWaitsFor_;
     FrameRenderer* renderer_ = nullptr;
     bool settled_ = false;  // a screen was released or shown alone since the last look ahead
-    std::function<void(const Scene&)> neighbourBuilder_;
+    std::function<UnseenBuilds(const Scene&)> neighbourBuilder_;
+    struct LookingAhead {
+        UnseenBuilds left;  // the next one runs in the next frame
+        std::vector<RefPtr<Texture>> pictures;
+        std::vector<std::string> coming;
+    };
+    std::optional<LookingAhead> lookingAhead_;
     bool drawsEveryFrame_ = true;
     std::map<int, RefPtr<Menu>> claimedTouches_;  // touch id → the menu that holds it
 };

@@ -4,7 +4,8 @@
 // "screens": [["menu/fondo.png", ...], ...]}, screen 0 the title. The title's files come before the
 // first frame; the rest follow in reading order while the book runs, and the library waits for a
 // screen's files before it opens it (talvorinda_asset_coming in app/talvorinda.h).
-// A file that does not come, or comes short, is said once on the console and the book goes on:
+// A file that does not come, or comes short, is said once on the console and the book goes on
+// (a dropped, cut-short or stalled request is first asked for again):
 // the engine shows a placeholder for a missing or broken picture and keeps silent for a sound.
 
 // Enough requests at once to fill the line, few enough not to starve the first ones. The title's
@@ -12,6 +13,9 @@
 const kRequestsAtOnce = 6;
 const kTries = 3;
 const kRetryPause = 500; // ms, longer after each try
+// A request that stalls, the line open but no byte coming for this long, is given up and asked
+// for again, as a dropped one is: otherwise a turn waiting for the file would wait for ever.
+const kStallTime = 10_000; // ms
 
 function urlOf(base, path) {
   // "fonts/Little School.ttf": each part is escaped, the slashes stay.
@@ -48,6 +52,41 @@ export function writeFile(FS, root, path, bytes) {
   FS.writeFile(target, bytes);
 }
 
+// The answer to one request and its body, read as it comes; rejects once no byte came for
+// kStallTime.
+async function fetchWatched(url) {
+  const abort = new AbortController();
+  let timer = 0;
+  const watch = () => {
+    clearTimeout(timer);
+    timer = setTimeout(() => abort.abort(new Error(`no byte came for ${kStallTime / 1000} s`)), kStallTime);
+  };
+  watch();
+  try {
+    const response = await fetch(url, { signal: abort.signal });
+    if (!response.ok) return { response, bytes: null };
+    const reader = response.body.getReader();
+    const chunks = [];
+    let length = 0;
+    for (;;) {
+      watch();
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      length += value.length;
+    }
+    const bytes = new Uint8Array(length);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return { response, bytes };
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 // Fetches `files` in order, `atOnce` at a time, and resolves once each has been tried;
 // onProgress(fraction) as bytes arrive, onFile(path, bytes) once a file has come, with null for one
 // given up on.
@@ -65,12 +104,12 @@ export async function fetchFiles(files, { atOnce = kRequestsAtOnce, onProgress =
         if (attempt > 1) await new Promise((resolve) => setTimeout(resolve, kRetryPause * (attempt - 1)));
         bytes = null;
         try {
-          const response = await fetch(urlOf('assets/', file.path));
-          if (!response.ok) {
-            problem = `answered ${response.status}; the book goes on without it`;
+          const answer = await fetchWatched(urlOf('assets/', file.path));
+          if (!answer.response.ok) {
+            problem = `answered ${answer.response.status}; the book goes on without it`;
             return;
           }
-          bytes = new Uint8Array(await response.arrayBuffer());
+          bytes = answer.bytes;
           problem = bytes.length === file.size ? null
             : `arrived with ${bytes.length} of its ${file.size} bytes; the book goes on with what came`;
         } catch (error) {

@@ -184,7 +184,9 @@ class Book {
 
   // The sign that a page is coming, while a turn waits for its files.
   showComing() {
-    comingSign.hidden = !this.library.waitingForAssets();
+    // Written only when it changes: a write of the same value still costs the page a style pass.
+    const waiting = this.library.waitingForAssets();
+    if (comingSign.hidden === waiting) comingSign.hidden = !waiting;
   }
 
   tick(now) {

@@ -99,6 +99,8 @@ TEST(NextFrame, NotUntilATouchBeforeTheFirstSurfaceInTheBackgroundAndAfterAReset
         auto s = boot(1280, 800);
         EXPECT_EQ(talvorinda_seconds_to_next_frame(), 0);  // the title is not shown yet
         s->frames(1);
+        EXPECT_EQ(talvorinda_seconds_to_next_frame(), 0);  // page 1 is built unseen next
+        s->frames(1);
         EXPECT_EQ(talvorinda_seconds_to_next_frame(), TALVORINDA_UNTIL_TOUCH);  // it stands still
         ASSERT_TRUE(s->open(1));
         s->frames(1);

@@ -85,6 +85,10 @@ TEST(LookAhead, WithoutADecodeThreadFramesDecodeThePicturesHeldAheadInSlicesOuts
         if (!eng::Director::instance().isChangingScene()) break;
         ASSERT_EQ(worker.pending(), queued) << "nothing decoded while the page turns";
     }
+    while (eng::Director::instance().isLookingAhead()) {
+        ASSERT_EQ(worker.pending(), queued) << "nothing decoded while the screens ahead are built";
+        s.frames(1);
+    }
     // Page 2 shown: what it holds ahead comes over many frames, never all in one.
     std::size_t left = worker.pending();
     ASSERT_GT(left, 1u);

@@ -162,11 +162,13 @@ TEST_F(TextureMemoryTest, PicturesAheadGoUpInBandsWithinTheBudgetAndNeverTwice) 
         director.reset();
         director.setWinSize({kWidth, kHeight});
         director.setRenderer(renderer_.get());
-        director.setNeighbourBuilder([&](const eng::Scene&) { nextScreen(); });
+        director.setNeighbourBuilder(
+            [&](const eng::Scene&) { return eng::Director::UnseenBuilds{[&] { nextScreen(); }}; });
         eng::Scene* here = eng::Scene::create();
         here->addChild(fullWindow(eng::TextureCache::instance().get("here.png")));
         director.runWithScene(here);
-        director.mainLoop(1.0 / 60);  // draws `here`, then looks ahead
+        director.mainLoop(1.0 / 60);  // draws `here`
+        director.mainLoop(1.0 / 60);  // builds the next screen unseen: its picture is asked for
         waitForTheWorker();
         std::size_t bytes = 0;
         int uploads = 0;

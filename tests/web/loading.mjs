@@ -1,7 +1,8 @@
 // The title first, the rest while the reader looks: the first frame comes after the title's own
 // files and before the rest of the book, and a turn to a page whose files are held back (a request
 // interceptor) waits with the sign showing, draws nothing of the page meanwhile, and shows the page
-// whole once they come: every picture at its own size, as the runner builds it, and its narration.
+// whole once they come: every picture at its own size, as the runner builds it, and its narration;
+// a request that stalls is asked for again.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -93,6 +94,31 @@ export function loadingTests(env) {
       const dump = await dumpNow(page);
       assert.equal(dump.music?.file, 'mfx/en/1.mp3');
       assert.notEqual(dump.music?.state, 'stopped');
+      assert.deepEqual(page.consoleLines.filter((line) => /missing|did not arrive|answered/.test(line)), []);
+      assert.deepEqual(page.errors, []);
+      await context.close();
+    });
+
+    test('a file whose request stalls is asked for again, and the waiting turn then opens', async () => {
+      const title = new Set(listing.screens[0]);
+      const stalled = listing.screens[1].find((file) => !title.has(file) && file.endsWith('.png'));
+      const asked = [];
+      const context = await env.browser.createBrowserContext();
+      const page = await bookPage(context);
+      await page.setRequestInterception(true);
+      page.on('request', (request) => {
+        const file = decodeURIComponent(new URL(request.url()).pathname).replace(/^\/assets\//, '');
+        if (file === stalled) asked.push(request);
+        // The first request for it gets no answer at all: the line stays open, nothing comes.
+        if (file !== stalled || asked.length > 1) request.continue();
+      });
+      assert.equal(await openBook(page, env.url), true);
+      await waitForScene(page, 'MenuScene');
+      await page.mouse.click(...onScreen(kTitlePicture, kBook, kBook));
+      await waitForScene(page, 'Scene1', { timeout: 40_000 });
+      assert.equal(asked.length, 2, `${stalled} asked for again once`);
+      const [expected] = await runNative('open 1; dump', { folder: env.scratch });
+      assert.deepEqual(pictures((await dumpNow(page)).root), pictures(expected.root));
       assert.deepEqual(page.consoleLines.filter((line) => /missing|did not arrive|answered/.test(line)), []);
       assert.deepEqual(page.errors, []);
       await context.close();

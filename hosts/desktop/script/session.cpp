@@ -58,8 +58,10 @@ bool Session::open(int screen) {
     eng::Scene* scene = buildScreen(screen);
     if (!scene) return false;
     eng::Director::instance().replaceScene(scene);
-    // A frame that advances no time puts the new screen in place.
+    // A frame that advances no time puts the new screen in place; the screens one step away are
+    // built unseen at once, as a reader who stays on it would have them.
     step(0);
+    eng::Director::instance().lookAheadNow();
     return true;
 }
 

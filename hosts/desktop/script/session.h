@@ -54,7 +54,8 @@ class Session {
     void down(int id, float x, float y);
     void move(int id, float x, float y);
     void up(int id, float x, float y);
-    // Builds screen n (0 title, 1..28 pages) as its scene wrapper does and shows it at once.
+    // Builds screen n (0 title, 1..28 pages) as its scene wrapper does and shows it at once, with
+    // the screens one step away looked ahead to.
     bool open(int screen);
     void background();
     void foreground();
