@@ -147,6 +147,10 @@ class GlRenderer : public FrameRenderer {
     void deleteObjects();
     // Deletes the names of textures let go since the last frame (the context is current now).
     void deleteDoomed();
+    // The texture's GPU copy when it is this context's, of its current life; null otherwise.
+    GlTexture* ourCopy(const Texture& texture) const;
+    // That copy when it is also whole and of the picture's current version.
+    GlTexture* upToDateCopy(const Texture& texture) const;
     GlTexture& gpuCopy(Texture& texture);
     // Sends the next rows of the picture, whole rows up to `budget` bytes; true once it is
     // complete.

@@ -51,9 +51,19 @@ void GlRenderer::reloadTextures() {
     });
 }
 
-GlTexture& GlRenderer::gpuCopy(Texture& texture) {
+GlTexture* GlRenderer::ourCopy(const Texture& texture) const {
     auto* gpu = dynamic_cast<GlTexture*>(texture.gpu.get());
-    if (!gpu || gpu->owner != life_ || gpu->generation != life_->generation) {
+    return gpu && gpu->owner == life_ && gpu->generation == life_->generation ? gpu : nullptr;
+}
+
+GlTexture* GlRenderer::upToDateCopy(const Texture& texture) const {
+    GlTexture* gpu = ourCopy(texture);
+    return gpu && gpu->complete && gpu->version == texture.version() ? gpu : nullptr;
+}
+
+GlTexture& GlRenderer::gpuCopy(Texture& texture) {
+    GlTexture* gpu = ourCopy(texture);
+    if (!gpu) {
         auto fresh = std::make_unique<GlTexture>();
         fresh->owner = life_;
         fresh->generation = life_->generation;
@@ -118,9 +128,7 @@ bool GlRenderer::sendRows(Texture& texture, std::size_t budget) {
 
 unsigned GlRenderer::textureName(Texture& texture) {
     texture.markUsed();
-    auto* gpu = dynamic_cast<GlTexture*>(texture.gpu.get());
-    bool ours = gpu && gpu->owner == life_ && gpu->generation == life_->generation;
-    if (ours && gpu->complete && gpu->version == texture.version()) return gpu->name;
+    if (GlTexture* gpu = upToDateCopy(texture)) return gpu->name;
     // Needed now: the rest of it goes whatever the frame's budget.
     sendRows(texture, SIZE_MAX);
     return static_cast<GlTexture&>(*texture.gpu).name;
@@ -139,9 +147,7 @@ void GlRenderer::uploadAheadWithin(std::size_t budget) {
     deleteDoomed();
     for (const RefPtr<Texture>& texture : TextureCache::instance().ahead()) {
         if (tickBytes_ >= budget) return;
-        auto* gpu = dynamic_cast<GlTexture*>(texture->gpu.get());
-        bool ours = gpu && gpu->owner == life_ && gpu->generation == life_->generation;
-        if (ours && gpu->complete && gpu->version == texture->version()) continue;
+        if (upToDateCopy(*texture)) continue;
         // Only what the worker has finished: the drawing thread never decodes ahead.
         if (!texture->collectDecoded()) continue;
         if (!sendRows(*texture, budget - tickBytes_)) return;
@@ -149,12 +155,8 @@ void GlRenderer::uploadAheadWithin(std::size_t budget) {
 }
 
 bool GlRenderer::hasUploadsAhead() const {
-    for (const RefPtr<Texture>& texture : TextureCache::instance().ahead()) {
-        auto* gpu = dynamic_cast<GlTexture*>(texture->gpu.get());
-        bool ours = gpu && gpu->owner == life_ && gpu->generation == life_->generation;
-        if (!(ours && gpu->complete && gpu->version == texture->version()) && texture->hasImage())
-            return true;
-    }
+    for (const RefPtr<Texture>& texture : TextureCache::instance().ahead())
+        if (!upToDateCopy(*texture) && texture->hasImage()) return true;
     return false;
 }
 

@@ -53,9 +53,8 @@ void GlRenderer::prepareAhead() {
     // the first turn or the first frame of the next screen. All of it goes into the targets, which
     // every turn clears first.
     auto undrawn = [&](const RefPtr<Texture>& texture) {
-        auto* gpu = dynamic_cast<GlTexture*>(texture->gpu.get());
-        return gpu && gpu->owner == life_ && gpu->generation == life_->generation &&
-               gpu->complete && !gpu->drawn;
+        GlTexture* gpu = ourCopy(*texture);
+        return gpu && gpu->complete && !gpu->drawn;
     };
     const auto& ahead = TextureCache::instance().ahead();
     const bool turn = !turnPrepared();
