@@ -1,9 +1,11 @@
 #!/bin/sh
 # Read-along on time in the window player under a virtual X display, with the sound device SDL's
 # driver $2 gives (disk: a device that pulls and writes a file; none: no device at all). In each
-# language pages 1, 9 and 20 are read to their end: every word of their captions is lit, and first
-# shown in a frame whose book time is at most 17 ms after the word's start in the narration
-# manifest, counted from the page's music.play. Times are the event log's, on the book's clock.
+# language pages 1, 9 and 20 are read to their end: every word of their captions is lit in the
+# first frame the player ran at or after the word's start in the narration manifest (counted from
+# the page's music.play), never before, and shown in that frame. Times are the event log's, on the
+# book's clock. Judged against the frames that ran, a machine that stalls the player only makes
+# that frame come late; a word lit a frame late is lit after a frame that could have shown it.
 set -eu
 . "$(dirname "$0")/player_support.sh"
 player=$1
@@ -55,6 +57,8 @@ import json, sys
 events = [json.loads(line) for line in open(sys.argv[1])]
 files = json.load(open(sys.argv[2]))["files"]
 lang = "es" if sys.argv[3] == "1" else "en"
+# Sound without a device moves in whole samples: a word may be reached a sample early or late.
+slack = 1e-4
 ok = True
 for page in (1, 9, 20):
     name = f"mfx/{lang}/{page}.mp3"
@@ -63,28 +67,55 @@ for page in (1, 9, 20):
     if not mine:
         print(f"{name}: never played"); ok = False; continue
     start = mine[-1]
-    end = next((i for i in plays if i > start), len(events))
+    stop = next((i for i in plays if i > start), len(events))
     t0 = events[start]["time"]
-    lits = [e for e in events[start:end] if e["kind"] == "caption.lit"]
-    late = []
-    for begin, _, first, last in files[name]["words"]:
-        shown = next((e["time"] for e in lits if e["first"] == first and e["last"] == last), None)
-        if shown is None:
-            print(f"{name}: the word at {begin} s was never lit"); ok = False; continue
-        late.append(shown - t0 - begin)
+    # The book's time, from the page's start, of every frame that left an event: all frames that
+    # changed the picture are presented, so a frame missing here showed what the one before did.
+    times = {}
+    for e in events[start:stop]:
+        times.setdefault(e["frame"], e["time"] - t0)
+    presented = {e["frame"] for e in events[start:stop] if e["kind"] == "frame.presented"}
+    # Frames that change nothing come at the display's pace at most (a key adds one or two): more
+    # is a player spinning on a wait too short for its clock, which lights the word it waits for
+    # a frame late on a still page, where no presented frame tells.
+    ran = sorted(times)
+    for a, b in zip(ran, ran[1:]):
+        if b - a - 1 > 120 * (times[b] - times[a]) + 20:
+            print(f"{name}: frames {a + 1} to {b - 1} ran in {(times[b] - times[a]) * 1000:.1f} ms "
+                  "and changed nothing"); ok = False
+    lits = [e for e in events[start:stop] if e["kind"] == "caption.lit"]
+    late, skipped = [], 0
+    for begin, end, first, last in files[name]["words"]:
+        word = f"{name}: the word at {begin} s"
+        # The first frame that ran once the word was spoken; a stall may jump over a short word.
+        due = min((f for f in times if times[f] >= begin + slack), default=None)
+        frame = next((e["frame"] for e in lits if e["first"] == first and e["last"] == last), None)
+        if frame is None:
+            if due is None or times[due] < end - slack:
+                print(f"{word} was never lit"); ok = False
+            else:
+                skipped += 1
+        elif times[frame] < begin - slack:
+            print(f"{word} was lit {(begin - times[frame]) * 1000:.1f} ms early"); ok = False
+        elif times[frame] >= end + slack:
+            print(f"{word} was lit {(times[frame] - end) * 1000:.1f} ms after its end"); ok = False
+        elif due is not None and due < frame:
+            print(f"{word} was not lit in frame {due}, {(times[due] - begin) * 1000:.1f} ms after "
+                  f"its start, but in frame {frame}"); ok = False
+        elif frame not in presented:
+            print(f"{word} was lit in frame {frame}, which was not presented"); ok = False
+        else:
+            late.append(times[frame] - begin)
     if late:
-        print(f"{name}: {len(late)} words lit, {min(late) * 1000:.1f} to {max(late) * 1000:.1f} ms after their start")
-        # Sound without a device moves in whole samples: a word may come a sample early.
-        if min(late) < -1e-4 or max(late) > 0.017 + 1e-6: ok = False
+        stalled = sum(1 for t in late if t > 1 / 60 + slack)
+        print(f"{name}: {len(late)} words lit, {min(late) * 1000:.1f} to {max(late) * 1000:.1f} ms "
+              f"after their start; the player stalled before {stalled}, and over {skipped}")
 sys.exit(0 if ok else 1)
 PY
 }
 
 cd "$dir"
 for lang in 0 1; do
-    # A frame is late only when the machine stalls the player for a whole frame: one stalled
-    # reading is read again; late words in both readings fail.
-    read_pages "$lang" || { echo "read again after late words"; read_pages "$lang"; } ||
-        fail "language $lang: words lit late or never"
+    read_pages "$lang" || fail "language $lang: words lit late, early or never"
 done
 echo ok
