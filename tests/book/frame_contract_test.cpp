@@ -97,7 +97,8 @@ TEST(SleepingHostClock, LightsEachWordAtTheWakeForItsStart) {
         clock = wake;
     }
     const auto lits = s->eventsOf("caption.lit");
-    for (const nlohmann::json& w : manifestEntry("mfx/en/21.mp3")["words"]) {
+    const nlohmann::json words = manifestEntry("mfx/en/21.mp3")["words"];
+    for (const nlohmann::json& w : words) {
         auto hit = std::find_if(lits.begin(), lits.end(),
                                 [&](const nlohmann::json& e) { return e["first"] == w[2]; });
         ASSERT_NE(hit, lits.end()) << w;
