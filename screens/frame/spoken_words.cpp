@@ -18,6 +18,10 @@ namespace {
 constexpr const char* kManifest = "mfx/manifest.json";
 // Times are rounded to milliseconds in the manifest.
 constexpr double kSlack = 0.002;
+// A start or end this close counts as reached: the position heard sums frame steps that a host
+// rounds to its own clock and the nodes get as floats, and a wait shorter than the host's clock
+// can step would never be reached (a microsecond is a twentieth of a sample).
+constexpr double kReached = 1e-6;
 
 struct Manifest {
     bool usable = false;
@@ -148,16 +152,16 @@ void expectSpokenWords() { eng::expectAsset(kManifest); }
 
 std::optional<eng::CharRange> wordAt(const std::vector<SpokenWord>& words, double position) {
     for (const SpokenWord& w : words) {
-        if (position < w.start) break;
-        if (position < w.end) return w.chars;
+        if (position < w.start - kReached) break;
+        if (position < w.end - kReached) return w.chars;
     }
     return std::nullopt;
 }
 
 double untilLitChanges(const std::vector<SpokenWord>& words, double position) {
     for (const SpokenWord& w : words) {
-        if (position < w.start) return w.start - position;
-        if (position < w.end) return w.end - position;
+        if (position < w.start - kReached) return w.start - position;
+        if (position < w.end - kReached) return w.end - position;
     }
     return eng::kNoChange;
 }

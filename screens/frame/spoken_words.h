@@ -24,7 +24,7 @@ struct SpokenWord {
 const std::vector<SpokenWord>& spokenWords(const std::string& file, const std::string& caption);
 // A page names the manifest as it is built, since it reads it only later (see asset_arrivals).
 void expectSpokenWords();
-// The word whose interval [start, end) holds `position`, if one does.
+// The word whose interval [start, end) holds `position` (a microsecond early counts), if one does.
 std::optional<eng::CharRange> wordAt(const std::vector<SpokenWord>& words, double position);
 // Seconds of narration from `position` until the word lit there changes (one begins or ends);
 // kNoChange after the last word.

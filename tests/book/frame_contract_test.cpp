@@ -72,6 +72,42 @@ INSTANTIATE_TEST_SUITE_P(Languages, SleepingHost, testing::Values(0, 1),
                              return info.param ? std::string("Spanish") : std::string("English");
                          });
 
+// A host with a device that pulls, whose clock counts seconds since the machine started (a day
+// here, as a performance counter's): it steps each frame from one wake to the next on that clock,
+// which rounds the wait it was given, and the lit word follows the book's clock. The word due at a
+// wake is lit there, and no wait is shorter than the clock can step (the host would spin on it).
+TEST(SleepingHostClock, LightsEachWordAtTheWakeForItsStart) {
+    auto s = boot(1280, 800);
+    talvorinda_set_read_along(1);
+    ASSERT_TRUE(s->open(21));
+    const double start = bookTime();
+    std::vector<std::int16_t> chunk(2 * 1024);
+    double clock = 86400.1;
+    for (int frames = 0; frames < 5000 && bookTime() < start + 5; ++frames) {
+        const double due = talvorinda_seconds_to_next_frame();
+        const double wake = clock + (due > 0 ? due : 1.0 / 60);
+        ASSERT_GT(wake, clock) << "a wait of " << due << " s, " << bookTime() - start << " s in";
+        // The device has pulled what is heard up to the wake.
+        const eng::AudioEngine& audio = eng::AudioEngine::instance();
+        for (int pulls = 0; pulls < 64 && audio.musicState() == eng::MusicState::Playing &&
+                            audio.musicPosition() < bookTime() - start + (wake - clock);
+             ++pulls)
+            talvorinda_audio_render(chunk.data(), 1024, 44100);
+        talvorinda_frame(wake - clock);
+        clock = wake;
+    }
+    const auto lits = s->eventsOf("caption.lit");
+    const nlohmann::json words = manifestEntry("mfx/en/21.mp3")["words"];
+    for (const nlohmann::json& w : words) {
+        auto hit = std::find_if(lits.begin(), lits.end(),
+                                [&](const nlohmann::json& e) { return e["first"] == w[2]; });
+        ASSERT_NE(hit, lits.end()) << w;
+        const double late = (*hit)["time"].get<double>() - start - w[0].get<double>();
+        EXPECT_GE(late, -1e-5) << w;
+        EXPECT_LT(late, 1e-5) << w;
+    }
+}
+
 TEST(SleepingHostTurns, ThePageTurnsByItselfOnTimeAfterAFewWakes) {
     auto s = boot(1280, 800);
     talvorinda_set_auto_turn(8);

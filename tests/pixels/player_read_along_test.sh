@@ -1,9 +1,13 @@
 #!/bin/sh
 # Read-along on time in the window player under a virtual X display, with the sound device SDL's
 # driver $2 gives (disk: a device that pulls and writes a file; none: no device at all). In each
-# language pages 1, 9 and 20 are read to their end: every word of their captions is lit, and first
-# shown in a frame whose book time is at most 17 ms after the word's start in the narration
-# manifest, counted from the page's music.play. Times are the event log's, on the book's clock.
+# language pages 1, 9 and 20 are read to their end: every word of their captions is lit in the
+# first frame the player ran at or after the word's start in the narration manifest (counted from
+# the page's music.play), never before, and shown in that frame. Times are the event log's, on the
+# book's clock. Judged against the frames that ran, a machine that stalls the player only makes
+# that frame come late; a word lit a frame late is lit after a frame that could have shown it.
+# With a device, after a stall that cost the book's clock time, the word need only be within the
+# quarter second by which the book lets it follow the device.
 set -eu
 . "$(dirname "$0")/player_support.sh"
 player=$1
@@ -50,11 +54,17 @@ read_pages() {
     kill -TERM "$pid"
     wait "$pid" || true
     pid=
-    python3 - "$dir/events" "$manifest" "$lang" <<'PY'
+    python3 - "$dir/events" "$manifest" "$lang" "$driver" <<'PY'
 import json, sys
 events = [json.loads(line) for line in open(sys.argv[1])]
 files = json.load(open(sys.argv[2]))["files"]
 lang = "es" if sys.argv[3] == "1" else "en"
+device = sys.argv[4] != "none"
+# Sound without a device moves in whole samples: a word may be reached a sample early or late.
+slack = 1e-4
+# A device keeps to the real clock, and the book's clock falls behind it when the player stalls
+# for more than the quarter second a frame may move the book; the lit word follows the device
+# once the two are a quarter second apart.
 ok = True
 for page in (1, 9, 20):
     name = f"mfx/{lang}/{page}.mp3"
@@ -63,28 +73,65 @@ for page in (1, 9, 20):
     if not mine:
         print(f"{name}: never played"); ok = False; continue
     start = mine[-1]
-    end = next((i for i in plays if i > start), len(events))
+    stop = next((i for i in plays if i > start), len(events))
     t0 = events[start]["time"]
-    lits = [e for e in events[start:end] if e["kind"] == "caption.lit"]
-    late = []
-    for begin, _, first, last in files[name]["words"]:
-        shown = next((e["time"] for e in lits if e["first"] == first and e["last"] == last), None)
-        if shown is None:
-            print(f"{name}: the word at {begin} s was never lit"); ok = False; continue
-        late.append(shown - t0 - begin)
+    # The book's time, from the page's start, of every frame that left an event: all frames that
+    # changed the picture are presented, so a frame missing here showed what the one before did.
+    times = {}
+    for e in events[start:stop]:
+        times.setdefault(e["frame"], e["time"] - t0)
+    presented = {e["frame"] for e in events[start:stop] if e["kind"] == "frame.presented"}
+    lits = [e for e in events[start:stop] if e["kind"] == "caption.lit"]
+    words = files[name]["words"]
+    # Frames that change nothing come at the display's pace at most (a key adds one or two): more
+    # is a player spinning on a wait too short for its clock, which lights the word it waits for
+    # a frame late on a still page, where no presented frame tells. Meanwhile, whether the book's
+    # clock has fallen behind the real one by each frame.
+    ran = sorted(times)
+    behind = {ran[0]: False}
+    for a, b in zip(ran, ran[1:]):
+        step = times[b] - times[a]
+        if b - a - 1 > 120 * step + 20:
+            print(f"{name}: frames {a + 1} to {b - 1} ran in {step * 1000:.1f} ms and changed nothing")
+            ok = False
+        # A frame cut to a quarter second: the player stalled longer, and the time is lost.
+        behind[b] = behind[a] or abs(step - 0.25) < 1e-6
+    late, skipped, loose = [], 0, 0
+    for begin, end, first, last in words:
+        word = f"{name}: the word at {begin} s"
+        frame = next((e["frame"] for e in lits if e["first"] == first and e["last"] == last), None)
+        give = slack
+        if device and behind[max(f for f in ran if f <= (frame or ran[-1]))]:
+            give, loose = 0.25 + slack, loose + 1
+        # The first frame that ran once the word was spoken; a stall may jump over a short word.
+        due = min((f for f in times if times[f] >= begin + give), default=None)
+        if frame is None:
+            if due is None or times[due] < end - give:
+                print(f"{word} was never lit"); ok = False
+            else:
+                skipped += 1
+        elif times[frame] < begin - give:
+            print(f"{word} was lit {(begin - times[frame]) * 1000:.1f} ms early"); ok = False
+        elif times[frame] >= end + give:
+            print(f"{word} was lit {(times[frame] - end) * 1000:.1f} ms after its end"); ok = False
+        elif due is not None and due < frame:
+            print(f"{word} was not lit in frame {due}, {(times[due] - begin) * 1000:.1f} ms after "
+                  f"its start, but in frame {frame}"); ok = False
+        elif frame not in presented:
+            print(f"{word} was lit in frame {frame}, which was not presented"); ok = False
+        else:
+            late.append(times[frame] - begin)
     if late:
-        print(f"{name}: {len(late)} words lit, {min(late) * 1000:.1f} to {max(late) * 1000:.1f} ms after their start")
-        # Sound without a device moves in whole samples: a word may come a sample early.
-        if min(late) < -1e-4 or max(late) > 0.017 + 1e-6: ok = False
+        stalled = sum(1 for t in late if t > 1 / 60 + slack)
+        print(f"{name}: {len(late)} words lit, {min(late) * 1000:.1f} to {max(late) * 1000:.1f} ms "
+              f"after their start; the player stalled before {stalled}, and over {skipped}; "
+              f"{loose} judged on the device's quarter second")
 sys.exit(0 if ok else 1)
 PY
 }
 
 cd "$dir"
 for lang in 0 1; do
-    # A frame is late only when the machine stalls the player for a whole frame: one stalled
-    # reading is read again; late words in both readings fail.
-    read_pages "$lang" || { echo "read again after late words"; read_pages "$lang"; } ||
-        fail "language $lang: words lit late or never"
+    read_pages "$lang" || fail "language $lang: words lit late, early or never"
 done
 echo ok
