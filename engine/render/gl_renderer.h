@@ -198,11 +198,13 @@ class GlRenderer : public FrameRenderer {
     std::size_t tickBytes_ = 0;  // uploaded since the frame began
     DamageTracker damage_;
     FramePlan plan_;
-    // For a frame drawn in part: the boxes where each quad shows anything (quad q's are
-    // from quadBoxStart_[q] to quadBoxStart_[q + 1]), and the draw calls that reach into one
+    // For a frame drawn in part: the boxes where each quad shows anything (those of draw call
+    // c's quads are from callBoxStart_[c] to callBoxStart_[c + 1]), the box around each call's
+    // (most calls miss most rectangles: one test each), and the calls that reach into one
     // damaged rectangle.
     std::vector<PixelRect> quadBoxes_;
-    std::vector<std::uint32_t> quadBoxStart_;
+    std::vector<std::size_t> callBoxStart_;
+    std::vector<PixelRect> callBounds_;
     std::vector<std::uint8_t> reaching_;
     std::vector<PixelRect> opaqueCover_;  // what quads drawn opaque surely cover
     Scene* planned_ = nullptr;
