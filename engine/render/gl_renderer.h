@@ -86,7 +86,8 @@ class GlRenderer : public FrameRenderer {
     // A run goes to GL in draw calls of at most this many quads, whole frames and frames drawn in
     // part alike: a scissored pass sends only the calls that reach into it (a cloud of particles
     // spreads over the screen), and each call is the same in both, which the software rasteriser
-    // needs to give the same pixels.
+    // needs to give the same pixels. Calls of 4, 8 and 16 quads timed page 27 at 1280x800
+    // alike; 16 keeps a whole frame's calls few.
     static constexpr std::uint32_t kQuadsPerCall = 16;
     // The GL half: clears the screen and draws `list` (a frame of its own in the figures).
     void drawToScreen(const DrawList& list);
