@@ -106,6 +106,21 @@ void showScreen(Book& b, int n, eng::DrawList& list) {
     glFinish();
 }
 
+// A benchmark's window size and screen (its three arguments), that screen shown in the book of
+// that size, and the quads of its frame.
+struct Shown {
+    explicit Shown(const benchmark::State& state)
+        : w(static_cast<int>(state.range(0))),
+          h(static_cast<int>(state.range(1))),
+          n(static_cast<int>(state.range(2))),
+          b(book(w, h)) {
+        showScreen(b, n, list);
+    }
+    const int w, h, n;
+    Book& b;
+    eng::DrawList list;
+};
+
 struct FrameFigures {
     double cpuMs = 0, glMs = 0, peerMs = 0;
     int drawCalls = 0, textureChanges = 0;
@@ -119,11 +134,8 @@ std::string key(int w, int h, int n) {
 }
 
 void BM_Frame(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)),
-              n = static_cast<int>(state.range(2));
-    Book& b = book(w, h);
-    eng::DrawList list;
-    showScreen(b, n, list);
+    Shown shown(state);
+    auto& [w, h, n, b, list] = shown;
     eng::GlRenderer& renderer = *b.screen->renderer();
     eng::Director& director = eng::Director::instance();
     double cpu = 0, gl = 0;
@@ -213,12 +225,9 @@ Peer& peer() {
 }
 
 void BM_Peer(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)),
-              n = static_cast<int>(state.range(2));
     // The frame's quads, from our own book.
-    Book& b = book(w, h);
-    eng::DrawList list;
-    showScreen(b, n, list);
+    Shown shown(state);
+    auto& [w, h, n, b, list] = shown;
     Peer& p = peer();
     if (!p.open(w, h)) {
         state.SkipWithError(SDL_GetError());
@@ -464,11 +473,8 @@ std::vector<eng::PixelRect> squares(int w, int h, int count, double share) {
 }
 
 void BM_DamagePass(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1)),
-              n = static_cast<int>(state.range(2));
-    Book& b = book(w, h);
-    eng::DrawList list;
-    showScreen(b, n, list);
+    Shown shown(state);
+    auto& [w, h, n, b, list] = shown;
     eng::GlRenderer& renderer = *b.screen->renderer();
     struct Trial {
         std::vector<eng::PixelRect> rects;  // empty: the whole frame

@@ -48,16 +48,19 @@ class DamageRegion {
     static int gridLine(int pixel) {
         return (pixel >= 0 ? pixel : pixel - kCell + 1) / kCell * kCell;
     }
-    // One more pass costs about as much as drawing this many pixels of a page; one cell: four
-    // cells' worth kept page 27 at 1280x800 to 16 passes over 0.74 of the screen, slower than
-    // 58 passes over 0.52.
+    // What one more pass is counted as, in pixels: one cell, so only merges that add no cell are
+    // made. Counting 1 to 5 cells timed page 27 at 1280x800 alike (4.7 to 4.9 ms a frame: fewer
+    // passes, as many pixels more), so the least drawn wins; 0.0015 of the screen timed pages 1
+    // and 6 at 2560x1600 like one cell.
     static constexpr long long kPassPixels = 1LL * kCell * kCell;
     // Past this many rectangles even the cheapest merge is taken, which also bounds the work of
-    // merging: page 27 at 1280x800 wants about 60, and 128 saved no time over 64.
+    // merging: page 27 at 1280x800 wants about 60; 128 cost 10-15 % more there, and 20 to 48 timed
+    // like 64 (within the noise) while drawing up to 0.75 of the screen instead of 0.52.
     static constexpr std::size_t kMaxRects = 64;
     // Passes whose pixels, with kPassPixels for each one after the first, exceed this share of the
-    // screen cost more than one whole redraw: one pass over 0.73 to 1.07 of the screen costs as
-    // much as the whole (the whole frame clears and fills faster), so 0.8 (0.9 changed nothing).
+    // screen cost more than one whole redraw: one pass over 0.73 to 1.14 of the screen costs as
+    // much as the whole, so 0.8 (0.9 changed nothing; page 27 at 1280x800 drawn whole costs
+    // more than its 0.52 in up to 64 passes).
     static constexpr double kWholeShare = 0.8;
 
     DamageRegion() = default;

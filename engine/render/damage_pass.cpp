@@ -87,7 +87,8 @@ void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>&
     const auto& vertices = list.vertices();
     const auto& commands = list.commands();
     quadBoxes_.clear();
-    quadBoxStart_.assign(list.quadCount() + 1, 0);
+    callBoxStart_.clear();
+    callBounds_.clear();
     opaqueCover_.clear();
     for (const DrawCommand& c : commands) {
         // Uploaded first: whether a picture is opaque is known once it is on the GPU.
@@ -98,17 +99,22 @@ void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>&
                     !r.empty())
                     opaqueCover_.push_back(r);
         const Coverage* coverage = c.texture ? c.texture->coverage().get() : nullptr;
-        for (std::uint32_t q = c.firstQuad; q < c.firstQuad + c.quadCount; ++q) {
-            quadBoxStart_[q] = static_cast<std::uint32_t>(quadBoxes_.size());
-            damage_.visibleBoxes(&vertices[static_cast<std::size_t>(q) * 4], coverage, quadBoxes_);
-            quadBoxStart_[q + 1] = static_cast<std::uint32_t>(quadBoxes_.size());
+        for (std::uint32_t first = c.firstQuad; first < c.firstQuad + c.quadCount;
+             first += kQuadsPerCall) {
+            const std::uint32_t end = std::min(first + kQuadsPerCall, c.firstQuad + c.quadCount);
+            const std::size_t start = quadBoxes_.size();
+            callBoxStart_.push_back(start);
+            for (std::uint32_t q = first; q < end; ++q)
+                damage_.visibleBoxes(&vertices[static_cast<std::size_t>(q) * 4], coverage,
+                                     quadBoxes_);
+            PixelRect bounds;
+            for (std::size_t b = start; b < quadBoxes_.size(); ++b)
+                bounds = bounds.united(quadBoxes_[b]);
+            callBounds_.push_back(bounds);
         }
     }
-    auto reaches = [&](std::uint32_t quad, const PixelRect& rect) {
-        for (std::uint32_t b = quadBoxStart_[quad]; b < quadBoxStart_[quad + 1]; ++b)
-            if (quadBoxes_[b].intersects(rect)) return true;
-        return false;
-    };
+    callBoxStart_.push_back(quadBoxes_.size());
+    const auto boxes = quadBoxes_.begin();
     for (const PixelRect& rect : rects) {
         glScissor(rect.x, rect.y, rect.width, rect.height);
         // Under a picture drawn opaque (the page's background) every pixel is written whatever
@@ -121,15 +127,14 @@ void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>&
         // down to the quads that reach in (the page sweep saw it on pages 1 and 27). A call that
         // shows nothing there leaves its pixels as they are, and is left out.
         reaching_.clear();
-        for (const DrawCommand& c : commands)
-            for (std::uint32_t first = c.firstQuad; first < c.firstQuad + c.quadCount;
-                 first += kQuadsPerCall) {
-                const std::uint32_t end =
-                    std::min(first + kQuadsPerCall, c.firstQuad + c.quadCount);
-                bool reach = false;
-                for (std::uint32_t q = first; q < end && !reach; ++q) reach = reaches(q, rect);
-                reaching_.push_back(reach ? 1 : 0);
-            }
+        for (std::size_t call = 0; call < callBounds_.size(); ++call) {
+            const bool reach =
+                callBounds_[call].intersects(rect) &&
+                std::any_of(boxes + static_cast<std::ptrdiff_t>(callBoxStart_[call]),
+                            boxes + static_cast<std::ptrdiff_t>(callBoxStart_[call + 1]),
+                            [&](const PixelRect& box) { return box.intersects(rect); });
+            reaching_.push_back(reach ? 1 : 0);
+        }
         // The vertices go up once, for the first rectangle.
         drawList(list, &reaching_, &rect == rects.data());
         stats_.redrawnPixels += rect.area();

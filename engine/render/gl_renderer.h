@@ -86,7 +86,8 @@ class GlRenderer : public FrameRenderer {
     // A run goes to GL in draw calls of at most this many quads, whole frames and frames drawn in
     // part alike: a scissored pass sends only the calls that reach into it (a cloud of particles
     // spreads over the screen), and each call is the same in both, which the software rasteriser
-    // needs to give the same pixels.
+    // needs to give the same pixels. Calls of 4, 8 and 16 quads timed page 27 at 1280x800
+    // alike; 16 keeps a whole frame's calls few.
     static constexpr std::uint32_t kQuadsPerCall = 16;
     // The GL half: clears the screen and draws `list` (a frame of its own in the figures).
     void drawToScreen(const DrawList& list);
@@ -202,11 +203,13 @@ class GlRenderer : public FrameRenderer {
     std::size_t tickBytes_ = 0;  // uploaded since the frame began
     DamageTracker damage_;
     FramePlan plan_;
-    // For a frame drawn in part: the boxes where each quad shows anything (quad q's are
-    // from quadBoxStart_[q] to quadBoxStart_[q + 1]), and the draw calls that reach into one
+    // For a frame drawn in part: the boxes where each quad shows anything (those of draw call
+    // c's quads are from callBoxStart_[c] to callBoxStart_[c + 1]), the box around each call's
+    // (most calls miss most rectangles: one test each), and the calls that reach into one
     // damaged rectangle.
     std::vector<PixelRect> quadBoxes_;
-    std::vector<std::uint32_t> quadBoxStart_;
+    std::vector<std::size_t> callBoxStart_;
+    std::vector<PixelRect> callBounds_;
     std::vector<std::uint8_t> reaching_;
     std::vector<PixelRect> opaqueCover_;  // what quads drawn opaque surely cover
     Scene* planned_ = nullptr;
