@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +185,12 @@ bool syncDirectory(const std::string& dir) {
 
 }  // namespace
 
+namespace {
+std::atomic<unsigned long long> filesWrittenCount{0};
+}  // namespace
+
+unsigned long long KeyValueStore::filesWritten() { return filesWrittenCount; }
+
 KeyValueStore& KeyValueStore::instance() {
     static KeyValueStore store;
     return store;
@@ -344,6 +351,7 @@ bool KeyValueStore::flush() {
         release();
         return discard("renaming " + temp);
     }
+    ++filesWrittenCount;
     release();
     if (!syncDirectory(dir)) return fail("syncing " + dir);
     return true;

@@ -38,6 +38,9 @@ class KeyValueStore {
     // store.flush on every call; returns false, with one log line, when the file cannot be written,
     // and without writing, when it could not be read (load's line said so).
     bool flush();
+    // How many flushes have replaced a store's file in this process, every store counted: a host
+    // that mirrors the file elsewhere looks at it again only when this moved.
+    static unsigned long long filesWritten();
 
   private:
     void load();

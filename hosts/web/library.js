@@ -31,6 +31,8 @@ export class Library {
   assetComing(path) { this.module.ccall('talvorinda_asset_coming', null, ['string'], [path]); }
   assetArrived(path) { this.module.ccall('talvorinda_asset_arrived', null, ['string'], [path]); }
   waitingForAssets() { return this.module._talvorinda_waiting_for_assets() === 1; }
+  // How many times the store's file has been replaced.
+  storeWrites() { return this.module._talvorinda_web_store_writes(); }
 
   touchBegan(id, x, y) { this.module._talvorinda_touch_began(id, x, y); }
   touchMoved(id, x, y) { this.module._talvorinda_touch_moved(id, x, y); }

@@ -87,7 +87,7 @@ class Book {
   surfaceSize() { return this.surface; }
 
   async start() {
-    this.store = new StoreMirror(this.module.FS, kStoreFile);
+    this.store = new StoreMirror(this.module.FS, kStoreFile, () => this.library.storeWrites());
     this.store.restore();
     this.library.setStoreFile(kStoreFile);
     this.library.setPresentsOnlyChanges(true);

@@ -7,9 +7,13 @@
 const kKey = 'talvorinda.store';
 
 export class StoreMirror {
-  constructor(FS, file) {
+  // writes(): how many times the library has replaced the file; the file is looked at only when
+  // that moved (a look costs a path lookup, on every frame).
+  constructor(FS, file, writes = () => NaN) {
     this.FS = FS;
     this.file = file;
+    this.writes = writes;
+    this.writesSeen = 0;
     this.seen = '';
     this.refused = false;
     this.storage = null;
@@ -51,8 +55,12 @@ export class StoreMirror {
     this.seen = this.stamp();
   }
 
-  // Cheap enough for every frame: one look at the file's node, a copy only when it changed.
+  // Cheap enough for every frame: a look at the file's node only after the library wrote it, a
+  // copy only when it changed.
   sync() {
+    const writes = this.writes();
+    if (writes === this.writesSeen) return;
+    this.writesSeen = writes;
     const now = this.stamp();
     if (now === this.seen) return;
     this.seen = now;

@@ -16,6 +16,7 @@
 #include "engine/image/image.h"
 #include "engine/render/read_back.h"
 #include "engine/scene/director.h"
+#include "engine/storage/key_value_store.h"
 #include "hosts/desktop/script/scene_dump.h"
 #include "hosts/desktop/script/script.h"
 #include "hosts/desktop/script/session.h"
@@ -227,6 +228,12 @@ EMSCRIPTEN_KEEPALIVE const char* talvorinda_web_run(const char* script) {
     surface.current();  // the page's context as it was
     p.answer = answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return p.answer.c_str();
+}
+
+// How many times the store's file has been replaced: the page copies it to localStorage when
+// this moved.
+EMSCRIPTEN_KEEPALIVE double talvorinda_web_store_writes(void) {
+    return static_cast<double>(eng::KeyValueStore::filesWritten());
 }
 
 // The scene dump of the moment (outside the test mode), as the runner's `dump` writes it.
