@@ -57,6 +57,17 @@ TEST_F(PixelTest, ActionsThatChangeNothingMakeNoFrame) {
 }
 
 // A window of a few dozen cells, so that a change is drawn in part.
+// A clear 40x40 picture but for an opaque white square of 4x4 pixels from (at, at).
+eng::Image clearWithDot(int at) {
+    eng::Image dot;
+    dot.width = dot.height = 40;
+    dot.rgba.assign(40 * 40 * 4, 0);
+    for (int y = at; y < at + 4; ++y)
+        for (int x = at; x < at + 4; ++x)
+            std::fill_n(&dot.rgba[(static_cast<std::size_t>(y) * 40 + x) * 4], 4, 255);
+    return dot;
+}
+
 class PartialFrames : public PixelTest {
   protected:
     PartialFrames() {
@@ -122,13 +133,7 @@ TEST_F(PartialFrames, WhateverGoesLeavesNoGhost) {
 // square over several pixels, is moved by fractions of a pixel towards a cell's edge: what the
 // square left behind and where it now shows, with the filtered fringe, is drawn again.
 TEST_F(PartialFrames, AClearPictureWithAnOpaqueDotLeavesNoFringe) {
-    eng::Image dot;
-    dot.width = dot.height = 40;
-    dot.rgba.assign(40 * 40 * 4, 0);
-    for (int y = 20; y < 24; ++y)
-        for (int x = 20; x < 24; ++x)
-            std::fill_n(&dot.rgba[(static_cast<std::size_t>(y) * 40 + x) * 4], 4, 255);
-    ASSERT_TRUE(eng::writePng((assets_ / "dot.png").string(), dot));
+    ASSERT_TRUE(eng::writePng((assets_ / "dot.png").string(), clearWithDot(20)));
     eng::Scene* s = scene();
     eng::Sprite* sprite = eng::Sprite::create("dot.png");
     sprite->setAnchorPoint({0, 0});
@@ -198,13 +203,7 @@ TEST_F(PartialFrames, APassSendsOnlyWhatShowsInIt) {
     eng::TextureCache& cache = eng::TextureCache::instance();
     eng::Texture* background = cache.get(picture("blue.png", 8, 8, kBlue));
     eng::Texture* spark = cache.get(picture("red.png", 8, 8, kRed));
-    eng::Image dot;
-    dot.width = dot.height = 40;
-    dot.rgba.assign(40 * 40 * 4, 0);
-    for (int y = 18; y < 22; ++y)
-        for (int x = 18; x < 22; ++x)
-            std::fill_n(&dot.rgba[(static_cast<std::size_t>(y) * 40 + x) * 4], 4, 255);
-    ASSERT_TRUE(eng::writePng((assets_ / "dot.png").string(), dot));
+    ASSERT_TRUE(eng::writePng((assets_ / "dot.png").string(), clearWithDot(18)));
     eng::Texture* dotted = cache.get("dot.png");
     auto quad = [](eng::DrawList& list, eng::Texture* t, float x, float y, float w, float h) {
         const eng::QuadVertex corners[4] = {
