@@ -3,10 +3,11 @@
 // to the speakers. An AudioWorklet plays it off the page's thread from a ring the page keeps about
 // 0.15 to 0.3 s ahead; where a browser has no AudioWorklet (a page not served securely) a
 // ScriptProcessorNode pulls the mix on the page's thread instead.
-// Browsers start sound only inside a touch or a key: the page makes this in the reader's first one
-// (the title's first tap) and calls gestured() from later ones, which starts a context again that
-// the browser suspended. Hidden, the page stops pulling and the context sleeps; every
-// sound holds its place in the mix until the page is shown again.
+// Browsers start sound only inside a touch or a key: the context is made while the program
+// compiles (prepareAudio) and waits suspended; the reader's first touch or key (the title's first
+// tap) resumes it and connects the mix (BookAudio.create), and later ones call gestured(), which
+// starts a context again that the browser suspended. Hidden, the page stops pulling and the context
+// sleeps; every sound holds its place in the mix until the page is shown again.
 
 // How far ahead of the speakers the page keeps the ring at least: longer than the page's thread
 // stalls while a page is built (up to 0.37 s with software GL; 0.1 s let one gap through in 33
@@ -14,20 +15,33 @@
 const kAheadSeconds = 0.15;
 const kScriptFrames = 4096;
 
+// The first context a page makes costs its thread some 60 ms (the browser starts its sound
+// output); made in the first tap, that held up the page turn the tap begins. Made ahead it waits
+// suspended: a browser may say on its console that it waits for a gesture. Null without sound.
+export function prepareAudio() {
+  const Context = window.AudioContext || window.webkitAudioContext;
+  if (!Context) {
+    console.warn('talvorinda: this browser has no Web Audio; the book is read in silence');
+    return null;
+  }
+  let context;
+  try {
+    context = new Context({ latencyHint: 'playback' });
+  } catch (error) {
+    console.warn(`talvorinda: no sound output (${error.message}); the book is read in silence`);
+    return null;
+  }
+  // Where a browser would let it play at once, it still waits for the reader's first gesture.
+  if (context.state === 'running') context.suspend().catch(() => {});
+  return context;
+}
+
 export class BookAudio {
-  static async create(library) {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) {
-      console.warn('talvorinda: this browser has no Web Audio; the book is read in silence');
-      return null;
-    }
-    let context;
-    try {
-      context = new Context({ latencyHint: 'playback' });
-    } catch (error) {
-      console.warn(`talvorinda: no sound output (${error.message}); the book is read in silence`);
-      return null;
-    }
+  // Inside the reader's first touch or key: the context starts now (the browser allows it only in
+  // the handler itself, so before anything is awaited).
+  static async create(library, context) {
+    if (!context) return null;
+    context.resume().catch(() => {});
     const audio = new BookAudio(library, context);
     await audio.connect();
     return audio;

@@ -11,7 +11,7 @@
 // in test mode (index.html?test) run()
 // instead of the frame loop.
 
-import { BookAudio } from './audio.js';
+import { BookAudio, prepareAudio } from './audio.js';
 import { HostCalls } from './host_calls.js';
 import { Input } from './input.js';
 import { Library } from './library.js';
@@ -98,7 +98,7 @@ class Book {
     [canvas.width, canvas.height] = this.surface;
     this.library.surfaceCreated(...this.surface);
 
-    this.audio = null; // made by the reader's first touch or key (below)
+    this.audio = null; // connected by the reader's first touch or key (below)
     this.audioAsked = false;
     api.audio = null;
     api.analyser = null;
@@ -123,11 +123,11 @@ class Book {
     if (kind !== 'fullScreenKey') this.hostCalls.fullScreenIfWanted();
   }
 
-  // Browsers let a page's sound start only inside a touch or a key, so the context is made in the
-  // first one's handler (made earlier, it would wait suspended, and the browser would say so).
+  // Browsers let a page's sound start only inside a touch or a key, so the context made ahead
+  // starts in the first one's handler.
   startAudio() {
     this.audioAsked = true;
-    BookAudio.create(this.library).then((audio) => {
+    BookAudio.create(this.library, this.audioContext).then((audio) => {
       this.audio = audio;
       // Sound moves as it is pulled, which may bring the next change nearer.
       if (audio) audio.onPull = () => this.plan();
@@ -300,6 +300,8 @@ async function start() {
   });
   firstFiles.catch(() => {}); // said below, once the page can say it
   const hostCalls = new HostCalls(document.getElementById('note'));
+  // While the program compiles the page's thread mostly waits: the sound's context is made then.
+  const audioContext = testMode ? null : prepareAudio();
   let module;
   try {
     module = await createTalvorinda({ onHostCall: (name, language, code) => hostCalls.handle(name, language, code) });
@@ -336,6 +338,7 @@ async function start() {
   }
   const book = new Book(library, module);
   book.hostCalls = hostCalls;
+  book.audioContext = audioContext;
   await book.start();
   settle(true);
   // The rest in reading order, while the reader looks at the title.

@@ -11,7 +11,9 @@
 // holds up the page's thread (its input, the sound's pulls). rAF intervals here are mostly
 // SwiftShader drawing the page curl in software (some 50 to 80 ms a frame at 1280x800 on this
 // machine; a tablet's GPU does it in a fraction of that), so they are printed apart, as
-// `web turn-interval N WORST MEDIAN` (forward turns), and are not the goal's figure.
+// `web turn-interval N WORST MEDIAN` (forward turns), and are not the goal's figure. What holds
+// up the page's thread outside the library shows in `web turn-long-tasks COUNT LONGEST`: the
+// browser's long tasks (over 50 ms) from the touch to the end of each turn, over all turns.
 // frame-work is the median over the frames of the stays on each page (the title and every page,
 // between the turns, once the pictures ahead are decoded). The runner's --frame-times draws every
 // frame and counts up to glFinish; so for that last second of each stay the page draws every frame
@@ -210,6 +212,7 @@ async function turn(page, act, target, stays) {
   }
   return {
     worst, median: med, frames: turnFrames.length, intervalWorst: Math.max(...intervals), intervalMedian: median(intervals),
+    longTasks: longTasks.map(([, duration]) => duration),
   };
 }
 
@@ -229,19 +232,23 @@ async function turns(browser, url) {
   await takeFrames(page);
   await stay(page);
   const stays = [];
+  const longTasks = [];
   for (let n = 1; n <= kPages; n++) {
     const t = await turn(page, () => (n === 1 ? page.mouse.click(kSize[0] / 2, kSize[1] / 2)
       : page.keyboard.press('ArrowRight')), `Scene${n}`, stays);
     line('turn', n, t);
     console.log(`web turn-interval ${n} ${fixed(t.intervalWorst)} ${fixed(t.intervalMedian)}`);
+    longTasks.push(...t.longTasks);
     await stay(page);
   }
   for (let n = kPages - 1; n >= 0; n--) {
     const t = await turn(page, () => page.keyboard.press('ArrowLeft'), n === 0 ? 'MenuScene' : `Scene${n}`,
       n === kPages - 1 ? stays : null);
     line('turn-back', n, t);
+    longTasks.push(...t.longTasks);
     await stay(page);
   }
+  console.log(`web turn-long-tasks ${longTasks.length} ${fixed(Math.max(0, ...longTasks))}`);
   const errors = page.errors.slice();
   await context.close();
   if (errors.length) throw new Error(`the page threw: ${errors.join('; ')}`);

@@ -1,9 +1,10 @@
 // The book's sound at the page's output (its AnalyserNode): the narration after the tap into
 // page 1, nothing while the page is hidden and the narration again after, nothing once the
-// speaker button has switched it off.
+// speaker button has switched it off. The page's sound context is made before the first tap, which
+// only starts it (made in the tap, it held up the turn the tap begins).
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { dumpNow, eventually, freshBook, loudness, middleOf, onScreen, sleep, waitForScene } from './support/browser.mjs';
+import { bookPage, dumpNow, eventually, loudness, middleOf, onScreen, openBook, sleep, waitForScene } from './support/browser.mjs';
 
 // A voice at a reading level is far above this; the output of nothing is 0.
 const kLoud = 0.01;
@@ -15,7 +16,26 @@ export function soundTests(env) {
     let page;
     let other;
     before(async () => {
-      ({ context, page } = await freshBook(env.browser, env.url));
+      context = await env.browser.createBrowserContext();
+      page = await bookPage(context);
+      // Every sound context the page makes, and how many there were, and their states, when the
+      // first touch came.
+      await page.evaluateOnNewDocument(() => {
+        const made = [];
+        window.contextsMade = made;
+        const Original = window.AudioContext;
+        window.AudioContext = class extends Original {
+          constructor(...args) {
+            super(...args);
+            made.push(this);
+          }
+        };
+        addEventListener('pointerdown', () => {
+          window.atFirstTouch ??= made.map((c) => c.state);
+        }, { capture: true });
+      });
+      assert.equal(await openBook(page, env.url), true);
+      await waitForScene(page, 'MenuScene');
     });
     after(() => context?.close());
 
@@ -32,10 +52,13 @@ export function soundTests(env) {
     const becomesLoud = (what) => eventually(() => loudness(page), (v) => v > kLoud, { what, timeout: 10_000, every: 50 });
 
     test('the narration of page 1 is heard after the tap that opens it', async () => {
-      // The browsers' autoplay rule: no sound is made before the reader's first gesture.
+      // The browsers' autoplay rule: no sound is made before the reader's first gesture, even
+      // here, where the browser would allow it.
       assert.equal(await page.evaluate(() => window.talvorinda.audio), null);
       await page.mouse.click(...onScreen([640, 300], [1280, 800], [1280, 800]));
       await waitForScene(page, 'Scene1');
+      assert.deepEqual(await page.evaluate(() => window.atFirstTouch), ['suspended']);
+      assert.equal(await page.evaluate(() => window.contextsMade.length), 1);
       assert.ok(await page.evaluate(() => window.talvorinda.analyser instanceof AnalyserNode));
       await becomesLoud('the narration');
       // A context the browser suspended (a phone's call) starts again at the next touch.
