@@ -67,6 +67,7 @@ AudioEngine::~AudioEngine() = default;
 
 void AudioEngine::reset() {
     mixer_->stopMusic();
+    mixer_->dropReadyMusic();
     mixer_->stopEffects();
     mixer_->takeFaults();
     hostPulls_ = false;
@@ -109,14 +110,28 @@ std::unique_ptr<Mp3Stream> AudioEngine::openAsset(const std::string& assetPath) 
 void AudioEngine::playMusic(const std::string& assetPath) {
     // Asked for even unseen: a screen built only to learn its files learns its sounds too.
     assetOnItsWay(assetPath);
-    if (UnseenBuild::active()) return;
+    if (UnseenBuild::active()) {
+        readyMusic(assetPath);
+        return;
+    }
     reportFaults();
     EventLog::instance().record("music.play", [&] { return nlohmann::json{{"file", assetPath}}; });
     musicFile_ = assetPath;
+    if (mixer_->startReadyMusic(assetPath)) return;
     // Silence the old narration first, so a file that fails to open never leaves it playing.
     mixer_->stopMusic();
     if (std::unique_ptr<Mp3Stream> stream = openAsset(assetPath))
         mixer_->startMusic(assetPath, std::move(stream));
+}
+
+void AudioEngine::readyMusic(const std::string& assetPath) {
+    // A screen built unseen is one the reader may open next: opening its narration and decoding
+    // its start then costs that screen's look ahead, not the touch that opens it. A file that
+    // is not there (yet) or will not play is left to the play itself to report.
+    if (mixer_->hasReadyMusic(assetPath)) return;
+    std::string problem;
+    if (std::optional<std::string> file = existingAsset(assetPath, problem))
+        mixer_->readyMusic(assetPath, Mp3Stream::open(*file, problem));
 }
 
 void AudioEngine::pauseMusic() {

@@ -4,7 +4,7 @@
 // It opens no device: the host pulls the mix (`render`) on its own audio thread. Until a host
 // pulls, sound plays on simulated time, so headless runs and tests see sounds start and end on
 // time and hear nothing. Decoding always happens on the drawing thread (`update`), ahead of need.
-// While a screen is built unseen the channel calls do nothing.
+// While a screen is built unseen the channel calls play nothing.
 #pragma once
 
 #include <atomic>
@@ -38,7 +38,8 @@ class AudioEngine {
     bool hostPulls() const { return hostPulls_.load(); }
 
     // Music channel: one narration at a time. playMusic always starts the file from its beginning
-    // (a new play, never a resume) and replaces whatever played. Played once, not looped.
+    // (a new play, never a resume) and replaces whatever played. Played once, not looped. Asked
+    // while a screen is built unseen, it makes the narration ready for a play to come.
     void playMusic(const std::string& assetPath);
     void pauseMusic();
     MusicState musicState() const;
@@ -69,6 +70,7 @@ class AudioEngine {
 
     // The stream for an asset, or nothing after logging and recording why it cannot play.
     std::unique_ptr<Mp3Stream> openAsset(const std::string& assetPath);
+    void readyMusic(const std::string& assetPath);
     void reportFaults();
 
     void simulate(double seconds);

@@ -72,6 +72,33 @@ void Mixer::startMusic(const std::string& path, std::unique_ptr<Mp3Stream> strea
         next = std::make_shared<Voice>(path, std::move(stream));
         decodeInto(*next);  // ready before the first pull
     }
+    startVoice(std::move(next));
+}
+
+void Mixer::readyMusic(const std::string& path, std::unique_ptr<Mp3Stream> stream) {
+    if (!stream || hasReadyMusic(path)) return;
+    auto voice = std::make_shared<Voice>(path, std::move(stream));
+    decodeInto(*voice);
+    if (ready_.size() == kReadyMusic) ready_.erase(ready_.begin());
+    ready_.push_back(std::move(voice));
+}
+
+bool Mixer::hasReadyMusic(const std::string& path) const {
+    return std::any_of(ready_.begin(), ready_.end(),
+                       [&](const std::shared_ptr<Voice>& v) { return v->path == path; });
+}
+
+bool Mixer::startReadyMusic(const std::string& path) {
+    auto it = std::find_if(ready_.begin(), ready_.end(),
+                           [&](const std::shared_ptr<Voice>& v) { return v->path == path; });
+    if (it == ready_.end()) return false;
+    std::shared_ptr<Voice> voice = std::move(*it);
+    ready_.erase(it);
+    startVoice(std::move(voice));
+    return true;
+}
+
+void Mixer::startVoice(std::shared_ptr<Voice> next) {
     std::shared_ptr<Voice> previous;
     {
         std::lock_guard lock(mutex_);

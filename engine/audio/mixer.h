@@ -34,12 +34,22 @@ class Mixer {
     // How much is decoded ahead of what was pulled: enough to ride out a slow frame (a page build,
     // the first frame of a turn) without the host hearing a gap, short enough to stay small.
     static constexpr double kAheadSeconds = 0.5;
+    // The screens one step away from a page are two pages with a narration each (and the title).
+    static constexpr std::size_t kReadyMusic = 3;
 
     Mixer();
     ~Mixer();
 
     // Drawing thread.
     void startMusic(const std::string& path, std::unique_ptr<Mp3Stream> stream);
+    // A narration made ready ahead of its play, decoded as far as a started one: the first play
+    // of its path then takes it (`startReadyMusic`) instead of opening and decoding on the spot.
+    // The kReadyMusic made ready last are kept.
+    void readyMusic(const std::string& path, std::unique_ptr<Mp3Stream> stream);
+    bool hasReadyMusic(const std::string& path) const;
+    // Starts the music made ready for `path`, if there is one.
+    bool startReadyMusic(const std::string& path);
+    void dropReadyMusic() { ready_.clear(); }
     void stopMusic();
     void pauseMusic();
     void addEffect(const std::string& path, std::unique_ptr<Mp3Stream> stream);
@@ -74,6 +84,7 @@ class Mixer {
     };
     void decodeInto(Voice& voice);
     void noteFault(Voice& voice);
+    void startVoice(std::shared_ptr<Voice> next);
 
     mutable std::mutex mutex_;
     std::shared_ptr<Voice> music_;
@@ -82,9 +93,10 @@ class Mixer {
     int musicRate_ = 0;
     double musicSecondsBefore_ = 0;  // pulled at earlier rates
     std::vector<std::shared_ptr<Voice>> effects_;
-    std::vector<Fault> faults_;       // drawing thread only
-    std::vector<float> scratch_;      // drawing thread's decoding buffer
-    std::vector<float> pullScratch_;  // the puller's conversion buffer (under the lock)
+    std::vector<std::shared_ptr<Voice>> ready_;  // drawing thread only, the latest last
+    std::vector<Fault> faults_;                  // drawing thread only
+    std::vector<float> scratch_;                 // drawing thread's decoding buffer
+    std::vector<float> pullScratch_;             // the puller's conversion buffer (under the lock)
 };
 
 }  // namespace eng

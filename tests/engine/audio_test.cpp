@@ -21,6 +21,7 @@
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
+#include "engine/core/unseen_build.h"
 
 namespace fs = std::filesystem;
 using eng::AudioEngine;
@@ -354,6 +355,57 @@ TEST_F(AudioTest, HostPullPlaysTheMixAtTheHostsRate) {
         advance(2.0);
         EXPECT_EQ(audio().musicState(), MusicState::Playing);
         EXPECT_DOUBLE_EQ(audio().musicPosition(), 0);
+    }
+}
+
+// A screen built unseen makes its narration ready without a sound or a word; its play takes it
+// (here, after its file has gone: nothing was opened again) and sounds exactly as a narration
+// opened at its play. Only the last few made ready are kept.
+TEST_F(AudioTest, ANarrationMadeReadyUnseenIsTheOneItsPlayStarts) {
+    auto pullAll = [](const std::string& path) {
+        audio().playMusic(path);
+        std::vector<std::int16_t> pcm(2 * 735);
+        std::vector<std::int16_t> all;
+        while (audio().musicState() == MusicState::Playing) {
+            EXPECT_EQ(audio().render(pcm.data(), 735, 44100), 735);
+            all.insert(all.end(), pcm.begin(), pcm.end());
+            audio().update(kFrame);
+        }
+        return all;
+    };
+    fs::copy(scratch_ / "fixtures/tone48k_stereo.mp3", scratch_ / "ready.mp3");
+    writeBytes(scratch_ / "text.mp3", "not a sound");
+    const std::vector<std::int16_t> openedAtPlay = pullAll("fixtures/tone48k_stereo.mp3");
+    ASSERT_GT(openedAtPlay.size(), 48000u);
+    recorder_->clear();
+    logs_.clear();
+    {
+        eng::UnseenBuild unseen;
+        audio().playMusic("ready.mp3");
+        audio().playMusic("nope.mp3");
+        audio().playMusic("text.mp3");
+    }
+    EXPECT_EQ(audio().musicState(), MusicState::Ended);
+    EXPECT_TRUE(recorder_->events().empty());
+    EXPECT_TRUE(logs_.empty());
+    fs::remove(scratch_ / "ready.mp3");
+    EXPECT_EQ(pullAll("ready.mp3"), openedAtPlay);
+    EXPECT_TRUE(logs_.empty());
+    // Taken once: the next play opens the file, which is gone now.
+    audio().playMusic("ready.mp3");
+    EXPECT_EQ(audio().musicState(), MusicState::Stopped);
+    EXPECT_EQ(logs_.size(), 1u);
+
+    {
+        eng::UnseenBuild unseen;
+        for (const char* file : kToneFiles) audio().playMusic(file);
+    }
+    for (const char* file : kToneFiles) fs::remove(scratch_ / file);
+    audio().playMusic(kToneFiles[0]);  // the oldest of four went
+    EXPECT_EQ(audio().musicState(), MusicState::Stopped);
+    for (int i = 1; i < 4; ++i) {
+        audio().playMusic(kToneFiles[i]);
+        EXPECT_EQ(audio().musicState(), MusicState::Playing) << kToneFiles[i];
     }
 }
 
