@@ -17,6 +17,9 @@ namespace eng {
 namespace {
 
 constexpr double kTimeEpsilon = 1e-9;
+// The slowest pace a host draws at while something moves (a 30 fps video, a slow display): a
+// longer step is time the host slept through.
+constexpr double kLongestDisplayFrame = 1.0 / 30;
 
 // The pictures the nodes under `node` draw now.
 void collectPictures(const Node* node, std::set<const Texture*>& out) {
@@ -192,13 +195,16 @@ void Director::mainLoop(double dt) {
         time_ += dt;
         EventLog::instance().setClock(frames_, time_);
         tryWaitingChange();
+        const bool changeBegins = pending_.has_value();
         startPendingChange();
         ActionManager::instance().update(dt);
         if (transition_) updateNodes(transition_->outgoing.get(), dt);
         if (running_) updateNodes(running_.get(), dt);
         if (transition_) {
             changed_ = true;
-            transition_->elapsed += dt;
+            // A turn shows from its start, however long the step of the frame it begins in: after
+            // a wait the host slept through, most of that step passed before the touch began it.
+            transition_->elapsed += changeBegins ? std::min(dt, kLongestDisplayFrame) : dt;
             if (transition_->elapsed >= transition_->request.duration - kTimeEpsilon)
                 finishTransition();
         }

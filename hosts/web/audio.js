@@ -42,6 +42,10 @@ export class BookAudio {
   static async create(library, context) {
     if (!context) return null;
     context.resume().catch(() => {});
+    // The library's first pull hands the sound to this host: the frames before the worklet's
+    // first pull must not play the narration the tap starts on the frames' simulated time,
+    // where nobody hears it (a frame after a still title steps a quarter of a second).
+    library.renderMix(1, context.sampleRate);
     const audio = new BookAudio(library, context);
     await audio.connect();
     return audio;

@@ -306,6 +306,22 @@ TEST_F(TouchRouting, TheIncomingSceneRunsFromTheTransitionsStartAndTheOutgoingIs
     EXPECT_NEAR(incomingNode->position().x, 60, 1e-3);
 }
 
+// A host that slept through a still wait passes the whole wait as the step of the frame after
+// the touch that began a turn: the turn still shows from its start, and later steps count whole.
+TEST_F(TouchRouting, ATurnBegunBeforeALongStepShowsFromItsStart) {
+    Screen& from = buildScreen();
+    Director::instance().runWithScene(from.scene);
+    frames(1);
+    Screen& to = buildScreen();
+    Director::instance().replaceScene(to.scene, TransitionRequest::pageTurn(1, false));
+    Director::instance().mainLoop(0.25);
+    ASSERT_NE(Director::instance().transition(), nullptr);
+    // As far as a frame of the slowest display (30 Hz) goes.
+    EXPECT_NEAR(Director::instance().transition()->progress(), 1.0 / 30, 1e-9);
+    Director::instance().mainLoop(0.25);
+    EXPECT_NEAR(Director::instance().transition()->progress(), 1.0 / 30 + 0.25, 1e-9);
+}
+
 TEST_F(TouchRouting, AStoppedDirectorAdvancesNoTimeAndRunsNoAction) {
     Screen& s = buildScreen();
     Node* node = Node::create();
