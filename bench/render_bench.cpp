@@ -8,7 +8,8 @@
 //              screen (its neighbours built unseen); start to the first title frame
 //   turn       every page reached by its arrow (page 1 by the title) on a first visit in a fresh
 //              book, every frame drawn: the turn's worst and median frame (tap to the frame that
-//              ends the turn, update + GL to glFinish), and their ratio
+//              ends the turn, update + GL to glFinish), their ratio, and the share of the turn
+//              textures' pixels its frames drew again (a turn's pages drawn whole each frame: 1)
 //   memory     peak resident memory of a `talvorinda-run --pages` run over every screen
 //   animated   the first 10 s of an animated page as a host that presents only changes runs it
 //              (talvorinda_frame, to glFinish), against SDL_Renderer redrawing every one of the
@@ -584,7 +585,7 @@ void BM_PageBuild(benchmark::State& state) {
 }
 
 struct TurnFigures {
-    double worstMs = 0, medianMs = 0;
+    double worstMs = 0, medianMs = 0, targetShare = 0;
     int frames = 0;
 };
 std::map<int, TurnFigures> turns;  // page → its first visit's turn
@@ -615,9 +616,21 @@ void BM_Turns(benchmark::State& state) {
                 b.session->tap(W - 10, H / 2);
             std::vector<double> frames;
             frames.push_back(seconds(t0, Clock::now()) * 1000 + drawnFrame());
-            while (eng::Director::instance().isChangingScene() && frames.size() < 600)
+            double drawnAgain = 0;
+            int turnFrames = 0;
+            while (eng::Director::instance().isChangingScene() && frames.size() < 600) {
                 frames.push_back(drawnFrame());
+                // A frame between the turn's ends draws both pages into the turn's textures.
+                const eng::Transition* turn = eng::Director::instance().transition();
+                if (turn && turn->progress() > 0 && turn->progress() < 1) {
+                    drawnAgain +=
+                        static_cast<double>(b.screen->renderer()->lastFrameStats().targetPixels) /
+                        (2.0 * b.width * b.height);
+                    ++turnFrames;
+                }
+            }
             TurnFigures& t = turns[page];
+            t.targetShare = turnFrames ? drawnAgain / turnFrames : 0;
             t.frames = static_cast<int>(frames.size());
             t.worstMs = *std::max_element(frames.begin(), frames.end());
             std::nth_element(frames.begin(), frames.begin() + static_cast<long>(frames.size() / 2),
@@ -707,10 +720,10 @@ void printSummary() {
     std::printf("start to first title frame: %.1f ms\n", build.firstTitleMs);
     std::printf(
         "\npage turns on a first visit (1280x800, every frame drawn): turn N worst_ms median_ms "
-        "ratio\n");
+        "ratio targets SHARE (of the turn textures' pixels drawn again a frame)\n");
     for (const auto& [page, t] : turns)
-        std::printf("turn %d %.2f %.2f %.2f\n", page, t.worstMs, t.medianMs,
-                    t.medianMs > 0 ? t.worstMs / t.medianMs : 0.0);
+        std::printf("turn %d %.2f %.2f %.2f targets %.3f\n", page, t.worstMs, t.medianMs,
+                    t.medianMs > 0 ? t.worstMs / t.medianMs : 0.0, t.targetShare);
     std::printf(
         "--pages, 29 screens x 2 sizes x 2 languages: %.1f s, peak resident memory %.1f MB\n",
         build.pagesSeconds, static_cast<double>(build.peakRssKb) / 1024);

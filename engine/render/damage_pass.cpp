@@ -65,7 +65,7 @@ void GlRenderer::drawPlanned() {
         beginScreen();
         drawList(list_);
     } else {
-        drawDamaged(list_, plan_.redraw.rects());
+        drawDamaged(list_, plan_.redraw.rects(), {screenFramebuffer_, viewport_, damage_});
     }
     damage_.drawn(plan_.changes);
     // What this frame's own pictures left of the budget goes to the pictures of the next screens.
@@ -76,12 +76,13 @@ void GlRenderer::drawPlanned() {
 void GlRenderer::drawToScreen(const DrawList& list, const std::vector<PixelRect>& rects) {
     stats_ = FrameStats{};
     ensureReady();
-    drawDamaged(list, rects);
+    drawDamaged(list, rects, {screenFramebuffer_, viewport_, damage_});
 }
 
-void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>& rects) {
-    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
-    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>& rects,
+                             const Destination& into) {
+    glBindFramebuffer(GL_FRAMEBUFFER, into.framebuffer);
+    glViewport(into.area.x, into.area.y, into.area.width, into.area.height);
     glClearColor(clear_[0], clear_[1], clear_[2], 1);
     glEnable(GL_SCISSOR_TEST);
     const auto& vertices = list.vertices();
@@ -95,7 +96,8 @@ void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>&
         if (c.texture) textureName(*c.texture);
         if (drawnOpaque(list, c))
             for (std::uint32_t q = c.firstQuad; q < c.firstQuad + c.quadCount; ++q)
-                if (PixelRect r = damage_.coveredPixels(&vertices[static_cast<std::size_t>(q) * 4]);
+                if (PixelRect r =
+                        into.damage.coveredPixels(&vertices[static_cast<std::size_t>(q) * 4]);
                     !r.empty())
                     opaqueCover_.push_back(r);
         const Coverage* coverage = c.texture ? c.texture->coverage().get() : nullptr;
@@ -105,8 +107,8 @@ void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>&
             const std::size_t start = quadBoxes_.size();
             callBoxStart_.push_back(start);
             for (std::uint32_t q = first; q < end; ++q)
-                damage_.visibleBoxes(&vertices[static_cast<std::size_t>(q) * 4], coverage,
-                                     quadBoxes_);
+                into.damage.visibleBoxes(&vertices[static_cast<std::size_t>(q) * 4], coverage,
+                                         quadBoxes_);
             PixelRect bounds;
             for (std::size_t b = start; b < quadBoxes_.size(); ++b)
                 bounds = bounds.united(quadBoxes_[b]);

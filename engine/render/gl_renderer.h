@@ -13,6 +13,7 @@
 // targets and shaders, and the pictures uploaded ahead, ready before they are first needed.
 // Its files: gl_renderer.cpp (GL objects, state, reload hooks), texture_upload.cpp,
 // batch_drawing.cpp, transition_drawing.cpp and damage_pass.cpp (a frame drawn in part).
+// A page turn's textures are drawn in part too, each against what was last drawn into it.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,8 @@ struct FrameStats {
     int uploads = 0;  // textures that became complete on the GPU
     std::size_t uploadedBytes = 0;  // pixel bytes sent, pictures needed now and ahead
     long long redrawnPixels = 0;    // pixels of the window's frame drawn again
-    int damageRects = 0;            // scissored rectangles drawn (0: the whole screen)
+    int damageRects = 0;            // scissored rectangles drawn, on the screen or a turn's targets
+    long long targetPixels = 0;     // pixels of the page-turn targets drawn again (both whole: 2×)
     int targetsMade = 0;            // page-turn targets made or made again at a new size
     bool turnPrepared = false;      // this tick made ready what a page turn draws with
     int picturesPrepared = 0;       // pictures uploaded ahead that this tick drew once, unseen
@@ -81,6 +83,11 @@ class GlRenderer : public FrameRenderer {
     long long framesDrawn() const { return damage_.framesDrawn(); }
     // The next frame is drawn whole (the screen's contents are not the last frame).
     void forgetScreen() { damage_.forget(); }
+    // The next page-turn frame draws both its scenes whole into the targets, as a turn's first
+    // frame does (a whole redraw to compare with, a benchmark's figure).
+    void forgetTurnTargets() {
+        for (Target& t : targets_) t.damage.forget();
+    }
     // The batching half of a frame without any GL: the running scene's quads in drawing order.
     static void collect(const Node* root, DrawList& list);
     // A run goes to GL in draw calls of at most this many quads, whole frames and frames drawn in
@@ -137,9 +144,19 @@ class GlRenderer : public FrameRenderer {
         unsigned framebuffer = 0, texture = 0;
         int width = 0, height = 0;
         bool complete = false;  // GL accepted it at this size (a refused one is not tried again)
+        // What was last drawn into it, so later frames of a turn draw only what changed there.
+        DamageTracker damage;
+        const Scene* scene = nullptr;  // only compared: a scene new to the target is drawn whole
     };
     struct Rectangle {
         int x = 0, y = 0, width = 0, height = 0;
+    };
+    // Where a frame drawn in part goes: the framebuffer, the area its viewport covers, and the
+    // tracker whose mapping puts the quads in its pixels.
+    struct Destination {
+        unsigned framebuffer;
+        Rectangle area;
+        const DamageTracker& damage;
     };
     void ensureReady();
     // Sets the GL state the drawing relies on, whatever a host left between frames.
@@ -162,7 +179,8 @@ class GlRenderer : public FrameRenderer {
     void beginScreen();
     void updateMapping();
     // `list` inside `rects` alone, scissored, within the frame's figures as they stand.
-    void drawDamaged(const DrawList& list, const std::vector<PixelRect>& rects);
+    void drawDamaged(const DrawList& list, const std::vector<PixelRect>& rects,
+                     const Destination& into);
     // Draws the list's runs, or only the calls marked in `only` (one flag for every
     // kQuadsPerCall quads of each run, in drawing order); `upload` false: its vertices are in
     // the buffer already.

@@ -1,5 +1,6 @@
-// Page turns and cross-fades: both scenes drawn into offscreen targets, then the curl or the
-// fade; and the idle tick that makes the targets, shaders and pictures ahead ready for them.
+// Page turns and cross-fades: both scenes drawn into offscreen targets (after a turn's first frame
+// only what moved on each page), then the curl or the fade; and the idle tick that makes the
+// targets, shaders and pictures ahead ready for them.
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -29,6 +30,8 @@ bool GlRenderer::ensureTarget(Target& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
     target.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // New storage holds no page yet.
+    target.damage.forget();
     target.width = w;
     target.height = h;
     ++stats_.targetsMade;
@@ -64,6 +67,8 @@ void GlRenderer::prepareAhead() {
     // Both, so that a refused pair is known at this size and not asked again.
     const bool made = ensureTarget(targets_[0]), madeToo = ensureTarget(targets_[1]);
     if (made && madeToo) {
+        // What this draws there is no page: the next turn frame draws its pages whole.
+        forgetTurnTargets();
         Target& page = targets_[0];
         Target& scratch = targets_[1];
         if (turn) {
@@ -117,9 +122,26 @@ void GlRenderer::prepareAhead() {
 }
 
 void GlRenderer::drawScene(Scene* scene, Target& target) {
-    bindTarget(target.framebuffer, {0, 0, target.width, target.height});
+    // Both pages mostly stand still during a turn: only what moved since the target's last frame
+    // is drawn again, as on the screen between turns.
+    const Size window = windowSize();
+    const Rectangle area{0, 0, target.width, target.height};
+    target.damage.setMapping({0, 0, target.width, target.height},
+                             static_cast<float>(target.width) / window.width,
+                             static_cast<float>(target.height) / window.height);
+    // Its nodes may sit where another scene's were.
+    if (scene != target.scene) target.damage.forget();
+    target.scene = scene;
+    list_.setRecordsSpans(true);
     collect(scene, list_);
-    drawList(list_);
+    const DamageRegion changes = target.damage.compare(list_);
+    if (changes.isWhole()) {
+        bindTarget(target.framebuffer, area);
+        drawList(list_);
+    } else if (!changes.empty()) {
+        drawDamaged(list_, changes.rects(), {target.framebuffer, area, target.damage});
+    }
+    stats_.targetPixels += changes.area();
 }
 
 void GlRenderer::drawTransition(const Transition& transition) {

@@ -1,9 +1,10 @@
 // Frames drawn in part must be the frames drawn whole, pixel for pixel: on every page of the book
 // over its first 12 s, at a whole and a fractional scale, across a page turn, a cross-fade, a new
-// surface and a resized window, with buffers one, two and three frames old. The book runs through
-// its entries as a host drives it, on a headless surface that may play a swap chain; every tenth
-// frame the screen's buffer is compared with a whole redraw of the same moment into a buffer of
-// the test's own.
+// surface and a resized window, with buffers one, two and three frames old, and on every frame of
+// turns between moving pages (whose pages are drawn in part into the turn's textures). The book
+// runs through its entries as a host drives it, on a headless surface that may play a swap chain;
+// every tenth frame the screen's buffer is compared with a whole redraw of the same moment into a
+// buffer of the test's own.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
@@ -50,13 +51,15 @@ class Host : public talvorinda::runner::SessionSurface {
     // pixels may round differently from a texture's, so there the whole frame is drawn over the
     // partial one (the library's own redraw, as for a screenshot) once that has been read.
     eng::Image wholeFrame() {
+        auto* view = dynamic_cast<eng::HostView*>(eng::Director::instance().renderer());
+        eng::GlRenderer* renderer = view ? view->renderer() : nullptr;
+        if (!renderer) return {};
+        // A turn's pages too are drawn whole into their textures.
+        renderer->forgetTurnTargets();
         if (gl_->usesPbuffer() && gl_->bufferCount() == 1) {
             talvorinda_draw();
             return screen(true);
         }
-        auto* view = dynamic_cast<eng::HostView*>(eng::Director::instance().renderer());
-        eng::GlRenderer* renderer = view ? view->renderer() : nullptr;
-        if (!renderer) return {};
         eng::Director& director = eng::Director::instance();
         renderer->setScreenFramebuffer(referenceFramebuffer_);
         if (director.transition()) {
@@ -283,6 +286,35 @@ TEST_P(SceneChanges, PartialFramesEqualWholeRedraws) {
     book.run(120, 5, "in a resized window");
     book.tap("nextArrow");
     book.run(180, 5, "turning to page 5 in the resized window");
+}
+
+// Every frame of page turns and cross-fades between pages whose figures move (the smoke of page 1,
+// the sparks of page 27), forwards and back: each page drawn in part into its turn texture gives
+// the frame drawn from whole ones. A frame compared redraws the textures whole, so each frame is
+// checked against the one before it drawn right; frame by frame, that is the whole turn.
+TEST(TurnFrames, PagesDrawnInPartEqualWholeOnes) {
+    if (!eng::HeadlessGl::available()) GTEST_SKIP() << "no headless GL context on this machine";
+    if (emulated()) GTEST_SKIP() << "too slow under the emulator; the page sweep stands for it";
+    Book book(1280, 800, 1);
+    struct Step {
+        int page;  // opened first, or 0 to go on where the last step ended
+        const char* button;
+        const char* what;
+    };
+    for (const Step& step : {Step{1, "nextArrow", "turning from page 1 to 2"},
+                             Step{0, "prevArrow", "turning back from page 2 to 1"},
+                             Step{27, "repeatButton", "fading into page 27 again"},
+                             Step{0, "nextArrow", "turning from page 27 to 28"},
+                             Step{0, "prevArrow", "turning back from page 28 to 27"}}) {
+        if (step.page) {
+            book.open(step.page);
+            // The smoke and the sparks under way.
+            book.run(90, 90, "page " + std::to_string(step.page));
+        }
+        book.tap(step.button);
+        book.run(80, 1, step.what);
+        if (HasFatalFailure()) return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Book, SceneChanges, ::testing::Values(1, 2, 3),

@@ -2,6 +2,11 @@
 // whatever the curl looks like: a turn in progress shows both pages, the old page gives way from
 // the right edge (forwards) and the earlier page comes back from the left (backwards), the ends are
 // exactly the scenes, and a cross-fade is the mix.
+#include <variant>
+
+#include "engine/image/decode_worker.h"
+#include "engine/image/texture_cache.h"
+#include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
 #include "pixel_fixture.h"
 
@@ -100,6 +105,131 @@ TEST_F(TransitionPixels, CrossFadeMixesTheTwoScenesByProgress) {
             worst = std::max(worst, static_cast<int>(std::abs(mixed.image.rgba[i] - want) + 0.5));
         }
         EXPECT_LE(worst, 2) << "at " << p;
+    }
+}
+
+// A turn's pages are drawn in part into their textures after its first frame: what moved on them
+// since the texture's last frame. Every frame must be the frame drawn from whole pages, also after
+// whatever else changes a texture: a new size, the idle tick that draws into the textures to make
+// the next turn ready (a host ticks it while the book is paused, a turn under way), a turn that
+// starts as another ends.
+class TurnsInPart : public TransitionPixels {
+  protected:
+    // A page with a picture that slides and a smoke emitter, both away from the lower left corner.
+    struct MovingPage {
+        eng::Scene* scene;
+        eng::Sprite* figure;
+        eng::ParticleSystem* smoke;
+        void advance() const {
+            figure->setPosition(figure->position() + eng::Vec2{2, 1});
+            smoke->update(1.0f / 60);
+        }
+    };
+    MovingPage movingPage(const std::string& name, Rgba left, Rgba right) {
+        eng::Scene* s = pageOf(name, left, right);
+        eng::Sprite* figure = eng::Sprite::create(picture("figure.png", 6, 6, kYellow));
+        figure->setScale(3);
+        figure->setPosition(60, 50);
+        s->addChild(figure);
+        eng::ParticleSystem* smoke =
+            eng::ParticleSystem::create(eng::ParticleSystem::Preset::Smoke);
+        smoke->setTexture(
+            eng::TextureCache::instance().get(picture("puff.png", 8, 8, {200, 200, 200, 160})));
+        smoke->setPosition(110, 40);
+        s->addChild(smoke);
+        for (int f = 0; f < 60; ++f) smoke->update(1.0f / 60);
+        return {s, figure, smoke};
+    }
+    // A picture of the next screens, decoded ahead and uploaded, that the next idle tick draws
+    // once into the textures.
+    void prepareAhead(const std::string& name) {
+        auto& cache = eng::TextureCache::instance();
+        cache.lookAhead({cache.get(picture(name, 4, 4, {255, 0, 255}))});
+        eng::DecodeWorker::instance().waitUntilIdle();
+        renderer_->uploadAhead();
+        renderer_->uploadAhead();
+        ASSERT_EQ(renderer_->lastFrameStats().picturesPrepared, 1);
+    }
+
+    struct Turn {
+        double progress;
+    };
+    struct Resize {
+        int width, height;
+    };
+    struct Prepare {};
+    struct NextTurn {};  // the incoming page turns to the next one
+    using Step = std::variant<Turn, Resize, Prepare, NextTurn>;
+    struct Case {
+        const char* name;
+        eng::TransitionRequest request;
+        std::vector<Step> steps;
+    };
+    // The frames of a case, every one drawn from whole pages or drawn as the renderer chooses.
+    std::vector<Frame> play(const Case& c, bool whole, int run) {
+        renderer_->setViewport(0, 0, kWidth, kHeight);
+        const MovingPage pages[] = {movingPage("a.png", kRed, kGreen),
+                                    movingPage("b.png", kBlue, kYellow),
+                                    movingPage("c.png", kGreen, kBlue)};
+        std::vector<Frame> frames;
+        int from = 0;
+        for (const Step& step : c.steps) {
+            if (const auto* turn = std::get_if<Turn>(&step)) {
+                pages[from].advance();
+                pages[from + 1].advance();
+                eng::Transition t{c.request, pages[from].scene, pages[from + 1].scene,
+                                  turn->progress * c.request.duration};
+                if (whole) renderer_->forgetTurnTargets();
+                frames.push_back(draw(pages[from + 1].scene, &t));
+            } else if (const auto* size = std::get_if<Resize>(&step)) {
+                renderer_->setViewport(0, 0, size->width, size->height);
+            } else if (std::holds_alternative<Prepare>(step)) {
+                prepareAhead("ahead" + std::to_string(run) + ".png");
+            } else {
+                ++from;
+            }
+        }
+        return frames;
+    }
+};
+
+TEST_F(TurnsInPart, EveryFrameIsTheFrameOfWholePages) {
+    auto frames = [](double from, double to, int count) {
+        std::vector<Step> steps;
+        for (int i = 0; i < count; ++i) steps.push_back(Turn{from + (to - from) * i / (count - 1)});
+        return steps;
+    };
+    auto join = [](std::initializer_list<std::vector<Step>> parts) {
+        std::vector<Step> steps;
+        for (const auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+        return steps;
+    };
+    const auto forward = eng::TransitionRequest::pageTurn(1, false);
+    const auto back = eng::TransitionRequest::pageTurn(1, true);
+    const auto fade = eng::TransitionRequest::crossFade(0.5);
+    const Case cases[] = {
+        {"a turn", forward, frames(0.05, 0.95, 12)},
+        {"a turn back", back, frames(0.05, 0.95, 12)},
+        {"a cross-fade", fade, frames(0.05, 0.95, 12)},
+        {"a window resized mid-turn", forward,
+         join({frames(0.1, 0.4, 4),
+               {Resize{120, 90}},
+               frames(0.45, 0.6, 4),
+               {Resize{160, 120}},
+               frames(0.65, 0.9, 4)})},
+        {"made ready mid-fade", fade,
+         join({frames(0.1, 0.4, 4), {Prepare{}}, frames(0.45, 0.9, 4)})},
+        {"made ready mid-turn back", back,
+         join({frames(0.1, 0.4, 4), {Prepare{}}, frames(0.45, 0.9, 4)})},
+        {"a turn that starts as another ends", forward,
+         join({frames(0.2, 1, 5), {NextTurn{}}, frames(0, 0.8, 5)})},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const std::vector<Frame> whole = play(c, true, ++run), inPart = play(c, false, ++run);
+        ASSERT_EQ(inPart.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            EXPECT_EQ(inPart[i].maxDifference(whole[i]), 0) << c.name << ", frame " << i;
     }
 }
 
