@@ -15,6 +15,7 @@
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
+#include "engine/image/text_pictures.h"
 
 namespace eng {
 
@@ -239,7 +240,10 @@ TextLayout layoutText(const std::string& utf8, const std::string& fontAsset, flo
     return layout;
 }
 
-void releaseFonts() { FontLibrary::instance().release(); }
+void releaseFonts() {
+    FontLibrary::instance().release();
+    TextPictures::instance().clear();
+}
 
 TextPicture rasterizeText(const std::string& utf8, const std::string& fontAsset, float size) {
     TextLayout layout = layoutText(utf8, fontAsset, size);

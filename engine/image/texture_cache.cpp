@@ -38,11 +38,14 @@ Texture* TextureCache::get(const std::string& assetPath) {
         }
         textures_.emplace(assetPath, std::move(texture));
     }
-    if (recording_ && !raw->isPlaceholder() &&
-        std::none_of(recorded_.begin(), recorded_.end(),
-                     [&](const RefPtr<Texture>& t) { return t.get() == raw; }))
-        recorded_.emplace_back(raw);
+    if (!raw->isPlaceholder()) record(raw);
     return raw;
+}
+
+void TextureCache::record(Texture* picture) {
+    if (recording_ && std::none_of(recorded_.begin(), recorded_.end(),
+                                   [&](const RefPtr<Texture>& t) { return t.get() == picture; }))
+        recorded_.emplace_back(picture);
 }
 
 Texture* TextureCache::find(const std::string& assetPath) const {

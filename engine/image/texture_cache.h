@@ -42,6 +42,9 @@ class TextureCache {
     // is kept quiet (it is reported when a screen really uses it).
     void startRecording();
     std::vector<RefPtr<Texture>> stopRecording();
+    // A picture made in memory that the screen being recorded needs (a label's text); nothing
+    // when not recording.
+    void record(Texture* picture);
     // The pictures the next screens will need: held, and decoded ahead unless already on the GPU
     // or in memory, or `shown` now (those are drawn at once anyway). Decodes of pictures not
     // among them are cancelled; then unused pictures beyond the budget go.

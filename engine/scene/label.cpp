@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/unseen_build.h"
+#include "engine/image/text_pictures.h"
 #include "engine/image/texture.h"
 
 namespace eng {
@@ -38,6 +40,19 @@ void Label::relayout() {
     layout_ = layoutText(text_, fontPath_, fontSize_);
     setContentSize(layout_.size);
     pictureStale_ = true;
+    // A screen built to look ahead is never drawn: its text's picture is made now, to go up
+    // with its other pictures.
+    if (UnseenBuild::active()) takePicture();
+}
+
+void Label::takePicture() {
+    const TextPictures::Picture& picture =
+        TextPictures::instance().get(text_, fontPath_, fontSize_);
+    ink_ = picture.ink;
+    const Size laidOut = contentSize();
+    setTexture(picture.texture.get());
+    setContentSize(laidOut);
+    pictureStale_ = false;
 }
 
 void Label::drawPiece(DrawList& list, const Affine& world, float x0, float y0, float x1, float y1,
@@ -68,21 +83,8 @@ void Label::drawPiece(DrawList& list, const Affine& world, float x0, float y0, f
 }
 
 void Label::draw(DrawList& list, const Affine& world) const {
-    if (pictureStale_) {
-        // The picture is a cache of the text; remaking it does not change the label.
-        auto* self = const_cast<Label*>(this);
-        TextPicture picture = rasterizeText(text_, fontPath_, fontSize_);
-        self->ink_ = picture.ink;
-        Size laidOut = contentSize();
-        if (texture()) {
-            texture()->setImage(std::move(picture.image));
-        } else {
-            auto made = RefPtr<Texture>::adopt(Texture::fromImage(std::move(picture.image)));
-            self->setTexture(made.get());
-        }
-        self->setContentSize(laidOut);
-        pictureStale_ = false;
-    }
+    // The picture is a cache of the text; taking it does not change the label.
+    if (pictureStale_) const_cast<Label*>(this)->takePicture();
     if (!texture() || opacity() <= 0) return;
     // Ink past the content box (an accent above a capped line) is drawn there too; the content
     // size, and so the layout, stays the text's.

@@ -1,7 +1,8 @@
 // TrueType text. Its content size is its laid-out text: the widest line including leading and
 // trailing blanks, by the number of lines times the line height; lines are centred. The text's
-// picture is made when first drawn and again only when the text changes; it holds every glyph's ink
-// whole, so it is drawn past the content box where ink reaches out (accents above a capped line).
+// picture is taken when first drawn (or built unseen) and again only when the text changes, from
+// the pictures labels share (TextPictures); it holds every glyph's ink whole, so it is drawn past
+// the content box where ink reaches out (accents above a capped line).
 //
 // A range of characters may be lit: drawn in a second colour from the same picture, so lighting
 // another range never lays out or rasterises the text again and no letter moves.
@@ -55,6 +56,8 @@ class Label : public Sprite {
   private:
     Label() = default;
     void relayout();
+    // The text's picture, shared with every label of the same text, font and size.
+    void takePicture();
     // Adds the part of the picture between pixel columns x0..x1 and rows y0..y1 (from its top).
     void drawPiece(DrawList& list, const Affine& world, float x0, float y0, float x1, float y1,
                    Color3 tint) const;

@@ -59,8 +59,15 @@ TEST(LookAhead, HoldsThePicturesOfTheScreensOneStepAway) {
         Session s(options());
         s.open(c.screen);
         std::set<std::string> held;
-        for (const auto& t : eng::TextureCache::instance().ahead()) held.insert(t->path());
+        int texts = 0;  // pictures made in memory: the labels' texts
+        for (const auto& t : eng::TextureCache::instance().ahead()) {
+            if (t->path().empty())
+                ++texts;
+            else
+                held.insert(t->path());
+        }
         EXPECT_EQ(held, expected);
+        EXPECT_GT(texts, 0) << "the captions of the screens one step away";
     }
 }
 

@@ -1,7 +1,8 @@
 // A label's content size with the book's real font: the width counts leading and trailing blanks,
 // the height is the number of lines times the line height. Missing or broken fonts still give a
 // sensible size, with one log line and one event; a font that lacks some characters of a text
-// says how many, once.
+// says how many, once. Labels of the same text share its picture, and one built unseen makes it at
+// once, for the look ahead to hold.
 #include "engine/scene/label.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,12 @@
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
 #include "engine/core/log.h"
+#include "engine/core/unseen_build.h"
 #include "engine/image/font.h"
+#include "engine/image/text_pictures.h"
+#include "engine/image/texture_cache.h"
 #include "engine/scene/director.h"
+#include "engine/scene/draw_list.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -154,6 +159,54 @@ TEST_F(LabelTest, AFontThatLacksCharactersSaysHowManyOnce) {
     releaseFonts();
     RefPtr<Label> fresh(Label::create("¡Érase una vez! ¿Año? ü", kBookFont, 20));
     EXPECT_TRUE(logs_.empty()) << "a font with every character of the text says nothing";
+}
+
+// The picture a label draws with, made when first drawn unless it has one already.
+const Texture* pictureOf(Label* label) {
+    DrawList list;
+    label->draw(list, Affine{});
+    return label->texture();
+}
+
+TEST_F(LabelTest, ALabelBuiltUnseenMakesItsPictureForTheLookAheadAndLaterLabelsShareIt) {
+    TextureCache& cache = TextureCache::instance();
+    cache.startRecording();
+    RefPtr<Label> unseen;
+    {
+        UnseenBuild build;
+        unseen = RefPtr<Label>(Label::create("Érase una vez", kBookFont, 40));
+    }
+    std::vector<RefPtr<Texture>> recorded = cache.stopRecording();
+    ASSERT_NE(unseen->texture(), nullptr) << "made while built unseen";
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].get(), unseen->texture());
+
+    RefPtr<Label> shown(Label::create("Érase una vez", kBookFont, 40));
+    EXPECT_EQ(pictureOf(shown.get()), unseen->texture()) << "the same text, font and size";
+    EXPECT_EQ(shown->contentSize(), unseen->contentSize());
+    // Anything that changes the pixels is another picture; a new text leaves the old one as it was.
+    RefPtr<Label> larger(Label::create("Érase una vez", kBookFont, 41));
+    EXPECT_NE(pictureOf(larger.get()), unseen->texture());
+    const float cap = maxLineHeight();
+    setMaxLineHeight(1.0f);
+    RefPtr<Label> capped(Label::create("Érase una vez", kBookFont, 40));
+    EXPECT_NE(pictureOf(capped.get()), unseen->texture());
+    setMaxLineHeight(cap);
+    const Size before = unseen->texture()->size();
+    const unsigned version = unseen->texture()->version();
+    shown->setText("Érase");
+    EXPECT_NE(pictureOf(shown.get()), unseen->texture());
+    EXPECT_EQ(unseen->texture()->size(), before);
+    EXPECT_EQ(unseen->texture()->version(), version);
+
+    // Held only while a label or the look ahead holds it: the next picture made lets the first
+    // one go, and keeps those of the labels larger, capped, shown and next.
+    unseen = RefPtr<Label>();
+    recorded.clear();
+    AutoreleasePool::instance().drain();
+    RefPtr<Label> next(Label::create("y colorín colorado", kBookFont, 40));
+    pictureOf(next.get());
+    EXPECT_EQ(TextPictures::instance().size(), 4u);
 }
 
 }  // namespace
