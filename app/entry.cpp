@@ -199,8 +199,9 @@ double talvorinda_seconds_to_next_frame(void) {
     // A surface that does not show the current picture yet, while it can be drawn.
     if ((lib.redrawNeeded || lib.undrawnChange) && eng::HostView::contextCurrent()) return 0;
     double due = director.secondsUntilChange();
-    // Pictures of the next screens go up a little each tick, also while the page stands still.
-    if (due > director.animationInterval() && lib.view.hasWorkAhead())
+    // Pictures of the next screens go up a little each tick, also while the page stands still;
+    // in the background they wait with the rest.
+    if (director.isAnimating() && due > director.animationInterval() && lib.view.hasWorkAhead())
         due = director.animationInterval();
     if (due == eng::kNoChange) return TALVORINDA_UNTIL_TOUCH;
     lib.announcedStill = due;

@@ -32,6 +32,21 @@ PixelRect PixelRect::clipped(const PixelRect& b) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+std::vector<PixelRect> PixelRect::minus(const PixelRect& hole) const {
+    const PixelRect inside = hole.clipped(*this);
+    if (inside.empty()) return empty() ? std::vector<PixelRect>{} : std::vector<PixelRect>{*this};
+    std::vector<PixelRect> parts;
+    auto add = [&](PixelRect r) {
+        if (!r.empty()) parts.push_back(r);
+    };
+    // Whole rows below and above the hole, then the pieces left and right of it.
+    add({x, y, width, inside.y - y});
+    add({x, inside.y + inside.height, width, y + height - inside.y - inside.height});
+    add({x, inside.y, inside.x - x, inside.height});
+    add({inside.x + inside.width, inside.y, x + width - inside.x - inside.width, inside.height});
+    return parts;
+}
+
 DamageRegion::DamageRegion(PixelRect bounds)
     : bounds_(bounds),
       originX_(gridLine(bounds.x)),

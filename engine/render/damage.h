@@ -28,6 +28,8 @@ struct PixelRect {
     bool intersects(const PixelRect& o) const;
     PixelRect united(const PixelRect& o) const;
     PixelRect clipped(const PixelRect& bounds) const;
+    // What of this rectangle lies outside `hole`: at most four rectangles, apart.
+    std::vector<PixelRect> minus(const PixelRect& hole) const;
     bool operator==(const PixelRect&) const = default;
 };
 

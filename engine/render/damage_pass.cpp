@@ -57,6 +57,7 @@ const GlRenderer::FramePlan& GlRenderer::planFrame(Scene* running, const Transit
 
 void GlRenderer::drawPlanned() {
     stats_ = FrameStats{};
+    pageFresh_ = false;
     tickBytes_ = 0;
     ensureReady();
     if (plan_.transition && plannedTransition_) {
@@ -70,7 +71,7 @@ void GlRenderer::drawPlanned() {
     damage_.drawn(plan_.changes);
     // What this frame's own pictures left of the budget goes to the pictures of the next screens.
     uploadAheadWithin(uploadBudget_);
-    if (!plannedTransition_ && tickBytes_ == 0) prepareAhead();
+    if (!plannedTransition_ && tickBytes_ == 0) prepareAhead(nullptr);
 }
 
 void GlRenderer::drawToScreen(const DrawList& list, const std::vector<PixelRect>& rects) {

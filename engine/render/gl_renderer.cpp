@@ -177,6 +177,7 @@ void GlRenderer::invalidateState() {
     for (Target& t : targets_) t = Target{};
     blend_ = -1;
     turnShadersRun_ = false;
+    pageFresh_ = false;
     damage_.forget();
 }
 

@@ -13,7 +13,10 @@
 // targets and shaders, and the pictures uploaded ahead, ready before they are first needed.
 // Its files: gl_renderer.cpp (GL objects, state, reload hooks), texture_upload.cpp,
 // batch_drawing.cpp, transition_drawing.cpp and damage_pass.cpp (a frame drawn in part).
-// A page turn's textures are drawn in part too, each against what was last drawn into it.
+// A page turn's textures are drawn in part too, each against what was last drawn into it, and
+// only where the frame shows them: the page coming in is drawn as it comes into view. A page that
+// stands still is drawn into the outgoing page's texture in an idle tick, so that a turn's first
+// frame draws neither page whole.
 #pragma once
 
 #include <cstdint>
@@ -83,10 +86,11 @@ class GlRenderer : public FrameRenderer {
     long long framesDrawn() const { return damage_.framesDrawn(); }
     // The next frame is drawn whole (the screen's contents are not the last frame).
     void forgetScreen() { damage_.forget(); }
-    // The next page-turn frame draws both its scenes whole into the targets, as a turn's first
-    // frame does (a whole redraw to compare with, a benchmark's figure).
+    // The next page-turn frame draws both its scenes anew into the targets, as far as it shows
+    // them (a whole redraw to compare with, a benchmark's figure).
     void forgetTurnTargets() {
         for (Target& t : targets_) t.damage.forget();
+        pageFresh_ = false;
     }
     // The batching half of a frame without any GL: the running scene's quads in drawing order.
     static void collect(const Node* root, DrawList& list);
@@ -121,9 +125,11 @@ class GlRenderer : public FrameRenderer {
     // bytes a frame (together with what the frame itself needed), in bands of rows.
     static constexpr std::size_t kDefaultUploadBudget = 2u << 20;
     void setUploadBudget(std::size_t bytes) { uploadBudget_ = bytes; }
-    // For a tick that draws nothing (an idle page): uploads ahead within the budget alone.
+    // For a tick that draws nothing (an idle page): uploads ahead within the budget alone, and
+    // with nothing left to upload or prepare, draws `shown` (the page on the screen, standing
+    // still; null while a transition runs) into the texture a turn from it starts with.
     // Needs the context current, as every call here.
-    void uploadAhead();
+    void uploadAhead(const Scene* shown = nullptr);
     // Whether pictures of the next screens are in memory, waiting to go up in later ticks.
     bool hasUploadsAhead() const;
 
@@ -132,6 +138,9 @@ class GlRenderer : public FrameRenderer {
     // each picture uploaded ahead that no frame has drawn: the first turn of a process, and the
     // first frame of a screen, cost no more than later ones.
     bool turnPrepared() const;
+    // Whether the idle ticks have nothing left to make ready for a turn from `shown`: the turn
+    // prepared, and `shown` in its texture since the last frame drawn (or no texture to draw in).
+    bool turnReadyFor(const Scene* shown) const;
     // Test seam: the page-turn targets get no storage, so GL refuses them as incomplete.
     void refuseTargetsForTest(bool refuse) { refuseTargets_ = refuse; }
 
@@ -146,7 +155,8 @@ class GlRenderer : public FrameRenderer {
         bool complete = false;  // GL accepted it at this size (a refused one is not tried again)
         // What was last drawn into it, so later frames of a turn draw only what changed there.
         DamageTracker damage;
-        const Scene* scene = nullptr;  // only compared: a scene new to the target is drawn whole
+        const Scene* scene = nullptr;  // only compared: a scene new to the target is drawn anew
+        PixelRect valid;               // where it holds that scene as its tracker last saw it
     };
     struct Rectangle {
         int x = 0, y = 0, width = 0, height = 0;
@@ -161,7 +171,8 @@ class GlRenderer : public FrameRenderer {
     void ensureReady();
     // Sets the GL state the drawing relies on, whatever a host left between frames.
     void claimState();
-    void prepareAhead();
+    void prepareAhead(const Scene* shown);
+    void prepareTurnPage(const Scene* shown);
     void deleteObjects();
     // Deletes the names of textures let go since the last frame (the context is current now).
     void deleteDoomed();
@@ -188,14 +199,20 @@ class GlRenderer : public FrameRenderer {
     bool drawnOpaque(const DrawList& list, const DrawCommand& c) const;
     void drawList(const DrawList& list, const std::vector<std::uint8_t>* only = nullptr,
                   bool upload = true);
-    void drawScene(Scene* scene, Target& target);
+    // The scene into the target, as far as `needed` (target pixels) and what the target holds
+    // of it reach.
+    void drawScene(const Scene* scene, Target& target, const PixelRect& needed);
+    // Where a frame shows the turning page's picture, and the page beneath (target pixels).
+    PixelRect shownOfCurl(const Target& target) const;
+    PixelRect shownBeneathCurl(const Target& target) const;
     bool ensureTarget(Target& target);
     bool targetsSized() const;
     void drawTransition(const Transition& transition);
     void drawFullPage(unsigned texture, float fade);
     // A few quads of one texture outside the scene's batch (full pages, the curl's shadow).
     void drawQuads(unsigned texture, const QuadVertex* quads, std::size_t quadCount);
-    void drawCurl(unsigned texture, double progress);
+    // The curl as curlMesh_ was last built.
+    void drawCurl(unsigned texture);
     void useProgram(const Program& program);
     void setBlend(BlendMode mode, bool opaque = false);
 
@@ -216,6 +233,7 @@ class GlRenderer : public FrameRenderer {
     int blend_ = -1;            // a BlendMode, kOpaque (blending off), or -1 unknown
     int vertexAttributes_ = 0;  // GL_MAX_VERTEX_ATTRIBS
     bool turnShadersRun_ = false;
+    bool pageFresh_ = false;  // targets_[0] holds its scene as it is: no frame drawn since
     bool refuseTargets_ = false;
     std::size_t uploadBudget_ = kDefaultUploadBudget;
     std::size_t tickBytes_ = 0;  // uploaded since the frame began

@@ -72,6 +72,12 @@ const DisplayFeatures& featuresOf(EGLDisplay display) {
     return features;
 }
 
+// The page on the screen, unless a transition is under way.
+const Scene* pageShown() {
+    const Director& director = Director::instance();
+    return director.transition() ? nullptr : director.runningScene();
+}
+
 }  // namespace
 
 HostView::HostView() = default;
@@ -144,7 +150,7 @@ void HostView::renderFrame(Scene* running, const Transition* transition) {
     // Nothing new to show: a host that may skip presenting keeps the picture it has, and the
     // frame's time goes to the next screens' pictures, as on an idle tick.
     if (plan.changes.empty() && skipsUnchanged_) {
-        renderer_->uploadAhead();
+        renderer_->uploadAhead(transition ? nullptr : running);
         return;
     }
     setDamageRegion(plan.redraw);
@@ -220,12 +226,16 @@ void HostView::setDamageRegion(const DamageRegion& region) {
 }
 
 void HostView::uploadAhead() {
-    if (renderer_ && contextCurrent() && currentContext() == context_) renderer_->uploadAhead();
+    if (renderer_ && contextCurrent() && currentContext() == context_)
+        renderer_->uploadAhead(pageShown());
 }
 
 bool HostView::hasWorkAhead() const {
     if (!renderer_) return false;
-    return DecodeWorker::instance().pending() > 0 || renderer_->hasUploadsAhead();
+    if (DecodeWorker::instance().pending() > 0 || renderer_->hasUploadsAhead()) return true;
+    // Made ready only in ticks that have the context.
+    return contextCurrent() && currentContext() == context_ &&
+           !renderer_->turnReadyFor(pageShown());
 }
 
 void HostView::invalidateState() {

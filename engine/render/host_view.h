@@ -57,10 +57,12 @@ class HostView : public FrameRenderer {
     void reset();
 
     void renderFrame(Scene* running, const Transition* transition) override;
-    // A frame that draws nothing: the renderer's uploads ahead, when a context is current.
+    // A frame that draws nothing: the renderer's uploads ahead, when a context is current, and
+    // what it makes ready for the next page turn.
     void uploadAhead();
-    // Whether pictures of the next screens still wait to be decoded or sent up, which needs ticks
-    // of the drawing thread even while the picture stands still.
+    // Whether pictures of the next screens still wait to be decoded or sent up, or the next page
+    // turn to be made ready, which needs ticks of the drawing thread even while the picture
+    // stands still.
     bool hasWorkAhead() const;
     void invalidateState() override;
     void reloadShaders() override;

@@ -138,6 +138,29 @@ void PageCurl::build(double progress, Size size, int columns, int rows) {
             depth_[k] = static_cast<float>(bent[k].z);
         }
 
+    // A cell is drawn as two flat triangles between its corners: it reaches the window when the
+    // box around them does.
+    float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const int k = j * across + i;
+            float x0 = vertices_[k].x, x1 = x0, y0 = vertices_[k].y, y1 = y0;
+            for (int corner : {k + 1, k + across, k + across + 1}) {
+                x0 = std::min(x0, vertices_[corner].x);
+                x1 = std::max(x1, vertices_[corner].x);
+                y0 = std::min(y0, vertices_[corner].y);
+                y1 = std::max(y1, vertices_[corner].y);
+            }
+            if (x1 < 0 || y1 < 0 || x0 > size.width || y0 > size.height) continue;
+            u0 = std::min(u0, vertices_[k].u);
+            v0 = std::min(v0, vertices_[k].v);
+            u1 = std::max(u1, vertices_[k + across + 1].u);
+            v1 = std::max(v1, vertices_[k + across + 1].v);
+        }
+    shownPart_ = u1 > u0 && v1 > v0 ? Rect(u0, v0, u1 - u0, v1 - v0) : Rect();
+    // The fold leans right (its top further right), so its foot is its leftmost point.
+    flatUntil_ = std::clamp(fold.footX, 0.0, static_cast<double>(size.width));
+
     order_.clear();
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < columns; ++i) {

@@ -32,6 +32,12 @@ class PageCurl {
     // The soft shadow the lifted page casts on the page beneath, as quads (corners in DrawList
     // order) of premultiplied black; drawn before the page itself.
     const std::vector<QuadVertex>& shadow() const { return shadow_; }
+    // The part of the turning page that lands on the window, in texture coordinates (u and v
+    // from 0 to 1): what of its picture this frame can show.
+    const Rect& shownPart() const { return shownPart_; }
+    // Left of this x (page points) the turning page lies flat over the whole height and hides
+    // the page beneath; the shadow and the roll lie right of it.
+    double flatUntil() const { return flatUntil_; }
 
   private:
     std::vector<QuadVertex> vertices_;
@@ -39,6 +45,8 @@ class PageCurl {
     std::vector<std::uint16_t> indices_;
     std::vector<std::pair<float, int>> order_;
     std::vector<QuadVertex> shadow_;
+    Rect shownPart_;
+    double flatUntil_ = 0;
 };
 
 }  // namespace eng

@@ -134,13 +134,13 @@ unsigned GlRenderer::textureName(Texture& texture) {
     return static_cast<GlTexture&>(*texture.gpu).name;
 }
 
-void GlRenderer::uploadAhead() {
+void GlRenderer::uploadAhead(const Scene* shown) {
     stats_ = FrameStats{};
     tickBytes_ = 0;
     ensureReady();
     uploadAheadWithin(uploadBudget_);
     // An idle tick has no transition running.
-    if (tickBytes_ == 0) prepareAhead();
+    if (tickBytes_ == 0) prepareAhead(shown);
 }
 
 void GlRenderer::uploadAheadWithin(std::size_t budget) {

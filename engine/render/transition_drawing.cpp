@@ -1,6 +1,6 @@
-// Page turns and cross-fades: both scenes drawn into offscreen targets (after a turn's first frame
-// only what moved on each page), then the curl or the fade; and the idle tick that makes the
-// targets, shaders and pictures ahead ready for them.
+// Page turns and cross-fades: both scenes drawn into offscreen targets (where the frame shows them,
+// and after that only what moved or came into view), then the curl or the fade; and the idle tick
+// that makes the targets, shaders, pictures ahead and the page on the screen ready for them.
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -32,6 +32,7 @@ bool GlRenderer::ensureTarget(Target& target) {
     target.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     // New storage holds no page yet.
     target.damage.forget();
+    pageFresh_ = false;
     target.width = w;
     target.height = h;
     ++stats_.targetsMade;
@@ -49,7 +50,26 @@ bool GlRenderer::targetsSized() const {
 
 bool GlRenderer::turnPrepared() const { return targetsSized() && turnShadersRun_; }
 
-void GlRenderer::prepareAhead() {
+bool GlRenderer::turnReadyFor(const Scene* shown) const {
+    if (viewport_.width <= 0 || viewport_.height <= 0 || !shown) return true;
+    if (!turnPrepared()) return false;
+    const bool refused = !targets_[0].complete || !targets_[1].complete;
+    return refused || (pageFresh_ && targets_[0].scene == shown);
+}
+
+void GlRenderer::prepareTurnPage(const Scene* shown) {
+    if (turnReadyFor(shown)) return;
+    // The page a turn has just brought is in the incoming texture already.
+    if (targets_[1].scene == shown && targets_[0].scene != shown)
+        std::swap(targets_[0], targets_[1]);
+    Target& page = targets_[0];
+    drawScene(shown, page, {0, 0, page.width, page.height});
+    pageFresh_ = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+}
+
+void GlRenderer::prepareAhead(const Scene* shown) {
     if (viewport_.width <= 0 || viewport_.height <= 0) return;
     // The first use of a target, of a combination of state or of a picture may cost the driver
     // (memory, a shader variant, a deferred upload); a tick with time to spare pays it instead of
@@ -61,16 +81,22 @@ void GlRenderer::prepareAhead() {
     };
     const auto& ahead = TextureCache::instance().ahead();
     const bool turn = !turnPrepared();
-    if (!turn && std::none_of(ahead.begin(), ahead.end(), undrawn)) return;
+    // One job a tick: the page waits until the rest is ready.
+    if (!turn && std::none_of(ahead.begin(), ahead.end(), undrawn)) {
+        prepareTurnPage(shown);
+        return;
+    }
     const FrameStats frame = stats_;
     int pictures = 0;
     // Both, so that a refused pair is known at this size and not asked again.
     const bool made = ensureTarget(targets_[0]), madeToo = ensureTarget(targets_[1]);
     if (made && madeToo) {
-        // What this draws there is no page: the next turn frame draws its pages whole.
-        forgetTurnTargets();
         Target& page = targets_[0];
         Target& scratch = targets_[1];
+        // What this draws there is no page: the next turn frame draws its pages anew. Pictures
+        // go into the scratch alone, so the page on the screen may stay in the other.
+        scratch.damage.forget();
+        if (turn) forgetTurnTargets();
         if (turn) {
             bindTarget(scratch.framebuffer, {0, 0, scratch.width, scratch.height});
         } else {
@@ -107,7 +133,8 @@ void GlRenderer::prepareAhead() {
             bindTarget(page.framebuffer, {0, 0, page.width, page.height});
             setBlend(BlendMode::Premultiplied);
             drawFullPage(scratch.texture, 1);
-            drawCurl(scratch.texture, 0.5);
+            curlMesh_.build(0.5, windowSize());
+            drawCurl(scratch.texture);
         }
     }
     // A refused target is prepared as well: turns fall back without trying it again.
@@ -121,13 +148,13 @@ void GlRenderer::prepareAhead() {
     stats_.picturesPrepared = pictures;
 }
 
-void GlRenderer::drawScene(Scene* scene, Target& target) {
+void GlRenderer::drawScene(const Scene* scene, Target& target, const PixelRect& needed) {
     // Both pages mostly stand still during a turn: only what moved since the target's last frame
-    // is drawn again, as on the screen between turns.
+    // is drawn again, as on the screen between turns, and what has come into view.
     const Size window = windowSize();
     const Rectangle area{0, 0, target.width, target.height};
-    target.damage.setMapping({0, 0, target.width, target.height},
-                             static_cast<float>(target.width) / window.width,
+    const PixelRect all{0, 0, target.width, target.height};
+    target.damage.setMapping(all, static_cast<float>(target.width) / window.width,
                              static_cast<float>(target.height) / window.height);
     // Its nodes may sit where another scene's were.
     if (scene != target.scene) target.damage.forget();
@@ -135,13 +162,41 @@ void GlRenderer::drawScene(Scene* scene, Target& target) {
     list_.setRecordsSpans(true);
     collect(scene, list_);
     const DamageRegion changes = target.damage.compare(list_);
-    if (changes.isWhole()) {
+    if (changes.isWhole()) target.valid = {};
+    DamageRegion redraw(all);
+    if (!changes.isWhole())
+        for (const PixelRect& r : changes.rects())
+            if (PixelRect held = r.clipped(target.valid); !held.empty()) redraw.add(held);
+    // Grown as one rectangle (the part shown grows from one edge), all of it drawn.
+    const PixelRect grown = target.valid.united(needed.clipped(all));
+    for (const PixelRect& r : grown.minus(target.valid)) redraw.add(r);
+    target.valid = grown;
+    if (redraw.isWhole()) {
         bindTarget(target.framebuffer, area);
         drawList(list_);
-    } else if (!changes.empty()) {
-        drawDamaged(list_, changes.rects(), {target.framebuffer, area, target.damage});
+        target.valid = all;
+    } else if (!redraw.empty()) {
+        drawDamaged(list_, redraw.rects(), {target.framebuffer, area, target.damage});
     }
-    stats_.targetPixels += changes.area();
+    stats_.targetPixels += redraw.area();
+}
+
+PixelRect GlRenderer::shownOfCurl(const Target& target) const {
+    // Linear filtering reads a texel either side of where the curl samples.
+    const Rect& part = curlMesh_.shownPart();
+    if (part.size.width <= 0 || part.size.height <= 0) return {};
+    const int x0 = static_cast<int>(std::floor(part.minX() * target.width)) - 2;
+    const int y0 = static_cast<int>(std::floor(part.minY() * target.height)) - 2;
+    const int x1 = static_cast<int>(std::ceil(part.maxX() * target.width)) + 2;
+    const int y1 = static_cast<int>(std::ceil(part.maxY() * target.height)) + 2;
+    return PixelRect{x0, y0, x1 - x0, y1 - y0}.clipped({0, 0, target.width, target.height});
+}
+
+PixelRect GlRenderer::shownBeneathCurl(const Target& target) const {
+    const double scale = target.width / static_cast<double>(windowSize().width);
+    const int x0 = static_cast<int>(std::floor(curlMesh_.flatUntil() * scale)) - 2;
+    return PixelRect{x0, 0, target.width - x0, target.height}.clipped(
+        {0, 0, target.width, target.height});
 }
 
 void GlRenderer::drawTransition(const Transition& transition) {
@@ -155,26 +210,31 @@ void GlRenderer::drawTransition(const Transition& transition) {
     }
     Target& outgoing = targets_[0];
     Target& incoming = targets_[1];
-    drawScene(transition.outgoing.get(), outgoing);
-    drawScene(transition.incoming.get(), incoming);
-
-    beginScreen();
-    setBlend(BlendMode::Premultiplied);
     if (transition.request.kind == TransitionKind::CrossFade) {
+        const PixelRect all{0, 0, outgoing.width, outgoing.height};
+        drawScene(transition.outgoing.get(), outgoing, all);
+        drawScene(transition.incoming.get(), incoming, all);
+        beginScreen();
+        setBlend(BlendMode::Premultiplied);
         drawFullPage(incoming.texture, 1);
         drawFullPage(outgoing.texture, static_cast<float>(1 - progress));
         return;
     }
-    if (!transition.request.backwards) {
-        // The outgoing page curls away from the right edge over the incoming one.
-        drawFullPage(incoming.texture, 1);
-        drawCurl(outgoing.texture, progress);
-    } else {
-        // Turning back: the earlier page comes over from the left and uncurls onto the current one,
-        // the forward turn played backwards.
-        drawFullPage(outgoing.texture, 1);
-        drawCurl(incoming.texture, 1 - progress);
-    }
+    // Forwards the outgoing page curls away from the right edge over the incoming one; turning
+    // back, the earlier page comes over from the left and uncurls onto the current one, the
+    // forward turn played backwards.
+    const bool back = transition.request.backwards;
+    curlMesh_.build(back ? 1 - progress : progress, windowSize());
+    Target& curled = back ? incoming : outgoing;
+    Target& beneath = back ? outgoing : incoming;
+    drawScene(transition.outgoing.get(), outgoing,
+              back ? shownBeneathCurl(outgoing) : shownOfCurl(outgoing));
+    drawScene(transition.incoming.get(), incoming,
+              back ? shownOfCurl(incoming) : shownBeneathCurl(incoming));
+    beginScreen();
+    setBlend(BlendMode::Premultiplied);
+    drawFullPage(beneath.texture, 1);
+    drawCurl(curled.texture);
 }
 
 void GlRenderer::drawFullPage(unsigned texture, float fade) {
@@ -188,8 +248,7 @@ void GlRenderer::drawFullPage(unsigned texture, float fade) {
     drawQuads(texture, quad, 1);
 }
 
-void GlRenderer::drawCurl(unsigned texture, double progress) {
-    curlMesh_.build(progress, windowSize());
+void GlRenderer::drawCurl(unsigned texture) {
     drawQuads(white_, curlMesh_.shadow().data(), curlMesh_.shadow().size() / 4);
     const auto& vertices = curlMesh_.vertices();
     const auto& indices = curlMesh_.indices();

@@ -2,6 +2,7 @@
 // whatever the curl looks like: a turn in progress shows both pages, the old page gives way from
 // the right edge (forwards) and the earlier page comes back from the left (backwards), the ends are
 // exactly the scenes, and a cross-fade is the mix.
+#include <utility>
 #include <variant>
 
 #include "engine/image/decode_worker.h"
@@ -108,11 +109,12 @@ TEST_F(TransitionPixels, CrossFadeMixesTheTwoScenesByProgress) {
     }
 }
 
-// A turn's pages are drawn in part into their textures after its first frame: what moved on them
-// since the texture's last frame. Every frame must be the frame drawn from whole pages, also after
-// whatever else changes a texture: a new size, the idle tick that draws into the textures to make
-// the next turn ready (a host ticks it while the book is paused, a turn under way), a turn that
-// starts as another ends.
+// A turn's pages are drawn in part into their textures: where the frame shows them, and after that
+// what moved on them or came into view. Every frame must be the frame drawn from whole pages, also
+// after whatever else changes a texture: a new size, the idle tick that draws into the textures to
+// make the next turn ready (a host ticks it while the book is paused, a turn under way), the idle
+// tick that draws a still page into its texture before its turn, a turn that starts as another
+// ends.
 class TurnsInPart : public TransitionPixels {
   protected:
     // A page with a picture that slides and a smoke emitter, both away from the lower left corner.
@@ -159,28 +161,43 @@ class TurnsInPart : public TransitionPixels {
     };
     struct Prepare {};
     struct NextTurn {};  // the incoming page turns to the next one
-    using Step = std::variant<Turn, Resize, Prepare, NextTurn>;
+    struct Still {};     // a frame of the page the next turn leaves, and an idle tick after it
+    using Step = std::variant<Turn, Resize, Prepare, NextTurn, Still>;
     struct Case {
         const char* name;
         eng::TransitionRequest request;
         std::vector<Step> steps;
     };
+    struct Played {
+        std::vector<Frame> frames;
+        std::vector<long long> targetPixels;      // drawn into the textures in each frame
+        std::vector<std::size_t> turnsFromStill;  // frames that begin a turn after a still one
+    };
     // The frames of a case, every one drawn from whole pages or drawn as the renderer chooses.
-    std::vector<Frame> play(const Case& c, bool whole, int run) {
+    Played play(const Case& c, bool whole, int run) {
         renderer_->setViewport(0, 0, kWidth, kHeight);
         const MovingPage pages[] = {movingPage("a.png", kRed, kGreen),
                                     movingPage("b.png", kBlue, kYellow),
                                     movingPage("c.png", kGreen, kBlue)};
-        std::vector<Frame> frames;
+        Played played;
         int from = 0;
+        bool still = false;
         for (const Step& step : c.steps) {
             if (const auto* turn = std::get_if<Turn>(&step)) {
+                if (std::exchange(still, false))
+                    played.turnsFromStill.push_back(played.frames.size());
                 pages[from].advance();
                 pages[from + 1].advance();
                 eng::Transition t{c.request, pages[from].scene, pages[from + 1].scene,
                                   turn->progress * c.request.duration};
                 if (whole) renderer_->forgetTurnTargets();
-                frames.push_back(draw(pages[from + 1].scene, &t));
+                played.frames.push_back(draw(pages[from + 1].scene, &t));
+                played.targetPixels.push_back(renderer_->lastFrameStats().targetPixels);
+            } else if (std::holds_alternative<Still>(step)) {
+                still = true;
+                played.frames.push_back(draw(pages[from].scene));
+                played.targetPixels.push_back(0);
+                renderer_->uploadAhead(pages[from].scene);
             } else if (const auto* size = std::get_if<Resize>(&step)) {
                 renderer_->setViewport(0, 0, size->width, size->height);
             } else if (std::holds_alternative<Prepare>(step)) {
@@ -189,7 +206,7 @@ class TurnsInPart : public TransitionPixels {
                 ++from;
             }
         }
-        return frames;
+        return played;
     }
 };
 
@@ -223,13 +240,27 @@ TEST_F(TurnsInPart, EveryFrameIsTheFrameOfWholePages) {
          join({frames(0.1, 0.4, 4), {Prepare{}}, frames(0.45, 0.9, 4)})},
         {"a turn that starts as another ends", forward,
          join({frames(0.2, 1, 5), {NextTurn{}}, frames(0, 0.8, 5)})},
+        // The first turn frame of these finds the page it leaves in its texture.
+        {"a turn from a still page", forward, join({{Still{}}, frames(0.05, 0.95, 12)})},
+        {"a turn back from a still page", back, join({{Still{}}, frames(0.05, 0.95, 12)})},
+        {"a fade from a still page", fade, join({{Still{}}, frames(0.05, 0.95, 6)})},
+        {"turns one after another from still pages", forward,
+         join({{Still{}}, frames(0.2, 1, 5), {NextTurn{}, Still{}}, frames(0.1, 0.8, 5)})},
     };
     int run = 0;
+    const long long page = static_cast<long long>(kWidth) * kHeight;
     for (const Case& c : cases) {
-        const std::vector<Frame> whole = play(c, true, ++run), inPart = play(c, false, ++run);
-        ASSERT_EQ(inPart.size(), whole.size());
-        for (std::size_t i = 0; i < whole.size(); ++i)
-            EXPECT_EQ(inPart[i].maxDifference(whole[i]), 0) << c.name << ", frame " << i;
+        const Played whole = play(c, true, ++run), inPart = play(c, false, ++run);
+        ASSERT_EQ(inPart.frames.size(), whole.frames.size());
+        for (std::size_t i = 0; i < whole.frames.size(); ++i)
+            EXPECT_EQ(inPart.frames[i].maxDifference(whole.frames[i]), 0)
+                << c.name << ", frame " << i;
+        // Neither page is drawn whole: the one it leaves was drawn while it stood still, the one
+        // coming in shows a strip (a fade shows it whole).
+        for (std::size_t frame : inPart.turnsFromStill)
+            EXPECT_LT(inPart.targetPixels[frame],
+                      c.request.kind == eng::TransitionKind::CrossFade ? 2 * page : page)
+                << c.name << ", frame " << frame;
     }
 }
 
