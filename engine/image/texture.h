@@ -5,6 +5,7 @@
 // (label text).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +78,9 @@ class Texture : public Ref {
     std::size_t bytesHeld() const { return (gpu ? gpu->bytes : 0) + image_.bytes(); }
     // When the picture was last asked for or drawn, in ticks of one engine-wide counter.
     std::uint64_t lastUse() const { return lastUse_; }
+    // Never the same for two textures of a process, even one made where a freed one was (labels
+    // change pictures, and the cache lets pictures go), so what a frame drew can be told apart.
+    std::uint64_t serial() const { return serial_; }
     void markUsed() { lastUse_ = ++useClock_; }
 
     std::unique_ptr<GpuTexture> gpu;
@@ -98,6 +102,8 @@ class Texture : public Ref {
     unsigned version_ = 1;
     std::uint64_t lastUse_ = 0;
     static inline std::uint64_t useClock_ = 0;
+    const std::uint64_t serial_ = ++made_;
+    static inline std::atomic<std::uint64_t> made_ = 0;
 };
 
 }  // namespace eng

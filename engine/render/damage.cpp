@@ -488,7 +488,7 @@ DamageRegion DamageTracker::compare(const DrawList& list) {
             Hash hash;
             if (command < commands.size()) {
                 const DrawCommand& c = commands[command];
-                hash.add(c.texture);
+                hash.add(c.texture ? c.texture->serial() : 0);
                 hash.add(c.blend);
                 unsigned version = c.texture ? c.texture->version() : 0;
                 hash.add(version);

@@ -129,6 +129,27 @@ TEST_F(PartialFrames, WhateverGoesLeavesNoGhost) {
     }
 }
 
+// A sprite given a picture made in memory just after its own was let go: the new one is often made
+// at the same address, with the same size and version, and must still count as another picture
+// (a label whose text changes does this).
+TEST_F(PartialFrames, APictureMadeWhereALetGoOneWasIsAnother) {
+    auto solid = [](Rgba c) {
+        eng::Image image;
+        image.width = image.height = 8;
+        for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), {c.r, c.g, c.b, 255});
+        return eng::RefPtr<eng::Texture>::adopt(eng::Texture::fromImage(std::move(image)));
+    };
+    eng::Scene* s = scene();
+    eng::Sprite* sprite = eng::Sprite::createWithTexture(solid(kRed).get());
+    sprite->setScale(3);
+    sprite->setPosition(36, 34);
+    s->addChild(sprite);
+    draw(s);
+    sprite->setTexture(eng::TextureCache::instance().get(picture("blue.png", 8, 8, kBlue)));
+    sprite->setTexture(solid(kGreen).get());
+    expectPartialEqualsWhole(s, "a picture made where the old one was");
+}
+
 // A picture that is clear but for a small opaque square, magnified so that filtering spreads the
 // square over several pixels, is moved by fractions of a pixel towards a cell's edge: what the
 // square left behind and where it now shows, with the filtered fringe, is drawn again.
