@@ -3,6 +3,7 @@
 #include "engine/render/damage.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/image/texture_cache.h"
 #include "engine/scene/interval_actions.h"
@@ -136,7 +137,9 @@ TEST_F(PartialFrames, APictureMadeWhereALetGoOneWasIsAnother) {
     auto solid = [](Rgba c) {
         eng::Image image;
         image.width = image.height = 8;
-        for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), {c.r, c.g, c.b, 255});
+        const auto channel = [](int v) { return static_cast<std::uint8_t>(v); };
+        const std::uint8_t texel[4] = {channel(c.r), channel(c.g), channel(c.b), 255};
+        for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), texel, texel + 4);
         return eng::RefPtr<eng::Texture>::adopt(eng::Texture::fromImage(std::move(image)));
     };
     eng::Scene* s = scene();
