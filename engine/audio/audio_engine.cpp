@@ -183,7 +183,7 @@ void AudioEngine::simulate(double seconds) {
 
 void AudioEngine::update(double dt) {
     if (!hostPulls_) simulate(dt);
-    mixer_->decodeAhead();
+    mixer_->decodeAheadSpread(dt);
     reportFaults();
 }
 

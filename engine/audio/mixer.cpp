@@ -1,13 +1,16 @@
 #include "engine/audio/mixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace eng {
 
 namespace {
 constexpr std::size_t kDecodeChunkFrames = 1024;
-}
+// Input offered to the converter beyond what a chunk's output needs at the current ratio.
+constexpr std::size_t kPullSlackFrames = 64;
+}  // namespace
 
 Mixer::Voice::Voice(std::string p, std::unique_ptr<Mp3Stream> s)
     : path(std::move(p)),
@@ -25,9 +28,14 @@ std::size_t Mixer::Voice::pull(float* out, std::size_t frames, int pullRate, flo
         const bool allDecoded = decoded.load(std::memory_order_acquire);
         std::size_t in = 0;
         const float* from = ring.readable(in);
+        const std::size_t ask = std::min(frames - produced, kPullChunkFrames);
+        // The converter takes all it is offered into its own buffer; offered only what this
+        // chunk needs, it drains the ring as evenly as it is pulled.
+        const auto needs =
+            static_cast<std::size_t>(std::ceil(static_cast<double>(ask) * rate / pullRate)) +
+            kPullSlackFrames;
         const Resampler::Step step =
-            resampler.process(from, in, allDecoded && in == 0, scratch,
-                              std::min(frames - produced, kPullChunkFrames));
+            resampler.process(from, std::min(in, needs), allDecoded && in == 0, scratch, ask);
         ring.consume(step.used);
         for (std::size_t i = 0; i < step.produced; ++i) {
             const float left = scratch[i * ch], right = scratch[i * ch + ch - 1];
@@ -45,19 +53,22 @@ Mixer::Mixer()
       pullScratch_(kPullChunkFrames * kOutputChannels) {}
 Mixer::~Mixer() = default;
 
-void Mixer::decodeInto(Voice& voice) {
-    if (voice.decoded.load(std::memory_order_relaxed)) return;
-    std::size_t room = voice.ring.space();
+std::size_t Mixer::decodeInto(Voice& voice, std::size_t most) {
+    if (voice.decoded.load(std::memory_order_relaxed)) return 0;
+    std::size_t decoded = 0;
+    std::size_t room = std::min(voice.ring.space(), most);
     while (room > 0) {
         std::size_t ask = std::min(room, kDecodeChunkFrames);
         std::size_t got = voice.stream->read(scratch_.data(), ask);
         voice.ring.write(scratch_.data(), got);
+        decoded += got;
         room -= got;
         if (got < ask) {
             voice.decoded.store(true, std::memory_order_release);
-            return;
+            break;
         }
     }
+    return decoded;
 }
 
 void Mixer::noteFault(Voice& voice) {
@@ -151,6 +162,22 @@ int Mixer::effectsPlaying() const {
 }
 
 void Mixer::decodeAhead() {
+    decodeVoices([](const Voice&) { return SIZE_MAX; });
+}
+
+void Mixer::decodeAheadSpread(double step) {
+    // A bad or empty step still decodes a 60 Hz frame's share.
+    const double share = 2 * (std::isfinite(step) && step > 0 ? step : 1.0 / 60);
+    decodeVoices([share](const Voice& voice) {
+        const auto held = voice.ring.available();
+        const auto least = static_cast<std::size_t>(voice.rate * kPulledAtOnceSeconds);
+        const auto spread = static_cast<std::size_t>(std::ceil(voice.rate * share));
+        return (held < least ? least - held : 0) + spread;
+    });
+}
+
+template <typename Most>
+void Mixer::decodeVoices(Most most) {
     std::shared_ptr<Voice> music;
     std::vector<std::shared_ptr<Voice>> effects, finished;
     {
@@ -167,8 +194,8 @@ void Mixer::decodeAhead() {
         effects = effects_;
     }
     // Decoding runs outside the lock: the puller only ever reads what is already in the rings.
-    if (music) decodeInto(*music);
-    for (auto& effect : effects) decodeInto(*effect);
+    lastDecoded_ = music ? decodeInto(*music, most(*music)) : 0;
+    for (auto& effect : effects) lastDecoded_ += decodeInto(*effect, most(*effect));
 }
 
 void Mixer::mix(float* out, std::size_t frames, int rate) {

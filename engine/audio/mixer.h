@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,9 @@ class Mixer {
     static constexpr double kAheadSeconds = 0.5;
     // The screens one step away from a page are two pages with a narration each (and the title).
     static constexpr std::size_t kReadyMusic = 3;
+    // The most a host takes in one pull, with a margin: the web's audio thread asks for up to
+    // 0.3 s when its own buffer runs low; phones and desktops pull a few milliseconds at a time.
+    static constexpr double kPulledAtOnceSeconds = 0.35;
 
     Mixer();
     ~Mixer();
@@ -56,6 +60,12 @@ class Mixer {
     void stopEffects();
     // Tops up every voice's ring from its decoder and lets go of the voices that have ended.
     void decodeAhead();
+    // The same, spread over the frames: a ring that holds more than a host pulls at once
+    // (kPulledAtOnceSeconds) gets about two frame steps' worth (`step` seconds), so what a host
+    // pulls in one go is decoded again over the next few frames, not all in the first of them.
+    void decodeAheadSpread(double step);
+    // Frames the last decodeAhead or decodeAheadSpread took from the decoders, over all voices.
+    std::size_t lastDecodedFrames() const { return lastDecoded_; }
     std::vector<Fault> takeFaults();
 
     MusicState musicState() const;
@@ -82,7 +92,12 @@ class Mixer {
         bool ended = false;                 // all of it was pulled (under the lock)
         bool reported = false;              // its fault, if any, was taken (drawing thread)
     };
-    void decodeInto(Voice& voice);
+    // Decodes into the voice's ring at most `most` frames (never more than its room); returns
+    // how many it decoded.
+    std::size_t decodeInto(Voice& voice, std::size_t most = SIZE_MAX);
+    // Every voice's top-up, `most` telling how much each may take.
+    template <typename Most>
+    void decodeVoices(Most most);
     void noteFault(Voice& voice);
     void startVoice(std::shared_ptr<Voice> next);
 
@@ -96,6 +111,7 @@ class Mixer {
     std::vector<std::shared_ptr<Voice>> ready_;  // drawing thread only, the latest last
     std::vector<Fault> faults_;                  // drawing thread only
     std::vector<float> scratch_;                 // drawing thread's decoding buffer
+    std::size_t lastDecoded_ = 0;                // drawing thread only
     std::vector<float> pullScratch_;             // the puller's conversion buffer (under the lock)
 };
 

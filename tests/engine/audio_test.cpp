@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/mixer.h"
 #include "engine/audio/mp3_stream.h"
 #include "engine/core/asset_path.h"
 #include "engine/core/event_log.h"
@@ -320,6 +321,39 @@ TEST_F(AudioTest, DecodedToneKeepsItsPitchAtTheFilesRate) {
         }
         EXPECT_NEAR(crossings, 440, 2);
         EXPECT_NEAR(peak, 0.5, 0.05);
+    }
+}
+
+// A host that pulls in bursts, as the web's audio thread does (0.15 s every ninth frame): what a
+// burst took is decoded again over the frames after it, a frame's share at a time, and the host
+// still hears the whole tone without a gap.
+TEST_F(AudioTest, ABurstPulledIsDecodedAgainOverTheFramesAfterIt) {
+    for (const char* file : {"fixtures/tone44k_mono.mp3", "fixtures/tone48k_stereo.mp3"}) {
+        SCOPED_TRACE(file);
+        std::string problem;
+        auto stream = eng::Mp3Stream::open((scratch_ / file).string(), problem);
+        ASSERT_TRUE(stream) << problem;
+        const int fileRate = stream->rate();
+        eng::Mixer mixer;
+        mixer.startMusic(file, std::move(stream));
+        constexpr int kRate = 48000, kBurst = kRate * 15 / 100;
+        std::vector<float> burst(kBurst * 2), heard;
+        std::size_t most = 0;
+        for (int frame = 0; frame < 72; ++frame) {  // 1.2 s of the 1.5 s tone
+            if (frame % 9 == 0) {
+                mixer.mix(burst.data(), kBurst, kRate);
+                heard.insert(heard.end(), burst.begin(), burst.end());
+            }
+            mixer.decodeAheadSpread(kFrame);
+            most = std::max(most, mixer.lastDecodedFrames());
+        }
+        // Two frames' share and a little: a burst taken at once would be 0.15 s.
+        EXPECT_LE(most, static_cast<std::size_t>(fileRate * 0.05)) << "of " << fileRate;
+        int crossings = 0;
+        for (std::size_t i = kRate / 5 + 1; i < kRate / 5 + kRate; ++i)
+            if (heard[(i - 1) * 2] < 0 && heard[i * 2] >= 0) ++crossings;
+        EXPECT_NEAR(crossings, 440, 3);
+        EXPECT_EQ(mixer.musicState(), MusicState::Playing);
     }
 }
 
