@@ -77,6 +77,11 @@ std::optional<Decoded> DecodeWorker::takeFinished(const std::string& file) {
     return decoded;
 }
 
+bool DecodeWorker::hasFinished(const std::string& file) const {
+    std::lock_guard lock(mutex_);
+    return done_.contains(file);
+}
+
 std::optional<Decoded> DecodeWorker::take(const std::string& file, bool& decodedHere) {
     decodedHere = false;
     {

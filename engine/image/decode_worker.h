@@ -40,6 +40,8 @@ class DecodeWorker {
     void keepOnly(const std::set<std::string>& wanted);
     // The finished decode of `file`, if there is one; never waits.
     std::optional<Decoded> takeFinished(const std::string& file);
+    // Whether a finished decode of `file` waits to be taken.
+    bool hasFinished(const std::string& file) const;
     // The decode of `file` now: the finished one, or one made on the calling thread
     // (`decodedHere`) when it was queued or under way (the worker's result is then dropped).
     // Nothing when it was never requested.

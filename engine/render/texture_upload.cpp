@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gl_renderer_parts.h"
@@ -155,8 +156,12 @@ void GlRenderer::uploadAheadWithin(std::size_t budget) {
 }
 
 bool GlRenderer::hasUploadsAhead() const {
+    // A decode the worker has finished counts before it is taken: the last picture of a page
+    // would otherwise wait for the turn and go up whole in its first frame.
+    const DecodeWorker& worker = DecodeWorker::instance();
     for (const RefPtr<Texture>& texture : TextureCache::instance().ahead())
-        if (!upToDateCopy(*texture) && texture->hasImage()) return true;
+        if (!upToDateCopy(*texture) && (texture->hasImage() || worker.hasFinished(texture->file())))
+            return true;
     return false;
 }
 

@@ -28,6 +28,16 @@ void collectPictures(const Node* node, std::set<const Texture*>& out) {
     for (const Node* child : node->children()) collectPictures(child, out);
 }
 
+// The pictures the buttons under `node` show while pressed, each once, after those in `out`.
+void collectPressedPictures(Node* node, std::vector<RefPtr<Texture>>& out) {
+    if (auto* item = dynamic_cast<MenuItemImage*>(node)) {
+        Texture* pressed = item->pressedPicture();
+        const auto same = [pressed](const RefPtr<Texture>& t) { return t.get() == pressed; };
+        if (pressed && std::none_of(out.begin(), out.end(), same)) out.emplace_back(pressed);
+    }
+    for (Node* child : node->children()) collectPressedPictures(child, out);
+}
+
 // The soonest change the self-updating nodes under `node` report.
 double nodesDue(const Node* node) {
     double due = node->wantsUpdate() && node->isRunning() ? node->secondsUntilChange() : kNoChange;
@@ -178,7 +188,12 @@ void Director::lookAheadStep() {
 
 void Director::finishLookAhead(std::vector<RefPtr<Texture>> pictures) {
     std::set<const Texture*> shown;
-    if (running_) collectPictures(running_.get(), shown);
+    if (running_) {
+        collectPictures(running_.get(), shown);
+        // A button's pressed picture is first drawn at its touch, often the one that turns the
+        // page: it goes up ahead too, not in the turn's first frame.
+        collectPressedPictures(running_.get(), pictures);
+    }
     TextureCache::instance().lookAhead(std::move(pictures), shown);
 }
 

@@ -28,6 +28,7 @@ class MenuItemImage : public Sprite {
 
     std::string typeName() const override { return "MenuItemImage"; }
     const std::string& pressedPicturePath() const;
+    Texture* pressedPicture() const { return pressed_.get(); }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected) {
         if (selected != selected_) noteDrawnChange();

@@ -31,10 +31,11 @@ SessionOptions options() {
     return o;
 }
 
-void picturesOf(const nlohmann::json& node, std::set<std::string>& out) {
-    for (const char* key : {"picture", "pressedPicture"})
+void picturesOf(const nlohmann::json& node, std::set<std::string>& out,
+                std::vector<const char*> keys = {"picture", "pressedPicture"}) {
+    for (const char* key : keys)
         if (node.contains(key)) out.insert(node[key].get<std::string>());
-    for (const auto& child : node["children"]) picturesOf(child, out);
+    for (const auto& child : node["children"]) picturesOf(child, out, keys);
 }
 
 // What screen n shows, from its own dump.
@@ -58,6 +59,8 @@ TEST(LookAhead, HoldsThePicturesOfTheScreensOneStepAway) {
         for (int n : c.neighbours) expected.merge(picturesShownBy(n));
         Session s(options());
         s.open(c.screen);
+        // And its own buttons' pressed pictures, first drawn at the touch that may turn the page.
+        picturesOf(s.dump()["root"], expected, {"pressedPicture"});
         std::set<std::string> held;
         int texts = 0;  // pictures made in memory: the labels' texts
         for (const auto& t : eng::TextureCache::instance().ahead()) {

@@ -365,7 +365,8 @@ TEST_F(TurnTargets, RefusedTurnTargetsFallBackOnEveryFrameOfEveryTurn) {
 // The first page turn of a process makes its targets and runs its shaders for the first time, and
 // the first frame of a screen draws its pictures for the first time, which makes them the slowest
 // frames of the book; a screen that waits does that instead, on a tick with nothing to upload, so
-// the turn itself makes nothing.
+// the turn itself makes nothing. The host ticks for each picture ahead until it is up, the last
+// one decoded too.
 TEST_F(TurnTargets, APageTurnIsMadeReadyWhileTheScreenWaits) {
     eng::Scene* red = pageOf("red.png", kRed);
     eng::Scene* blue = pageOf("blue.png", kBlue);
@@ -373,8 +374,11 @@ TEST_F(TurnTargets, APageTurnIsMadeReadyWhileTheScreenWaits) {
     // The next screen's picture, decoded ahead, goes up on the next tick; that one is busy too.
     eng::TextureCache::instance().lookAhead({eng::TextureCache::instance().find("blue.png")});
     eng::DecodeWorker::instance().waitUntilIdle();
+    // Decoded and not taken from the worker yet, it is still work for the host to tick for.
+    EXPECT_TRUE(renderer_->hasUploadsAhead());
     renderer_->uploadAhead();
     EXPECT_GT(renderer_->lastFrameStats().uploads, 0);
+    EXPECT_FALSE(renderer_->hasUploadsAhead());
     EXPECT_FALSE(renderer_->turnPrepared());
     // The next idle tick makes the turn ready and draws the new picture once, unseen.
     renderer_->uploadAhead();
