@@ -225,17 +225,19 @@ void HostView::setDamageRegion(const DamageRegion& region) {
                              static_cast<EGLint>(rects.size() / 4));
 }
 
+bool HostView::ownContextCurrent() const {
+    return context_ != nullptr && currentContext() == context_;
+}
+
 void HostView::uploadAhead() {
-    if (renderer_ && contextCurrent() && currentContext() == context_)
-        renderer_->uploadAhead(pageShown());
+    if (renderer_ && ownContextCurrent()) renderer_->uploadAhead(pageShown());
 }
 
 bool HostView::hasWorkAhead() const {
     if (!renderer_) return false;
     if (DecodeWorker::instance().pending() > 0 || renderer_->hasUploadsAhead()) return true;
     // Made ready only in ticks that have the context.
-    return contextCurrent() && currentContext() == context_ &&
-           !renderer_->turnReadyFor(pageShown());
+    return ownContextCurrent() && !renderer_->turnReadyFor(pageShown());
 }
 
 void HostView::invalidateState() {

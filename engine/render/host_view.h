@@ -72,6 +72,8 @@ class HostView : public FrameRenderer {
 
   private:
     bool ensureRenderer();
+    // Whether the context the renderer's GL names belong to is current on this thread.
+    bool ownContextCurrent() const;
     void applyLayout();
     int bufferAge(unsigned framebuffer);
     void setDamageRegion(const DamageRegion& region);
