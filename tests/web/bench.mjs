@@ -6,6 +6,8 @@
 //   web turn-back N WORST MEDIAN RATIO each turn back to page N (0 is the title)
 //   web frame-work MS runner MS ratio R  the library's median work per turn frame here and in the
 //                                      native runner, on the same turns
+//   web turn-precompiled 1 WORST MEDIAN RATIO  the first turn again, in a browser that compiled
+//                                      the whole library as it loaded (see firstTurnPrecompiled)
 // A turn frame's figure is the page's thread's time inside the library: the frame call, plus the
 // touch that started the turn in the first one (that touch builds the next screen). That is what
 // holds up the page's thread (its input, the sound's pulls). rAF intervals here are mostly
@@ -220,8 +222,9 @@ function line(kind, n, t) {
   console.log(`web ${kind} ${n} ${fixed(t.worst)} ${fixed(t.median)} ${fixed(t.worst / t.median)}`);
 }
 
-// The book read from the title to the last page by its arrows and back again.
-async function turns(browser, url) {
+// The book read from the title to the last page by its arrows and back again. `first` alone:
+// only the first turn, printed as `web turn-precompiled` (see firstTurnPrecompiled).
+async function turns(browser, url, { first = false } = {}) {
   const context = await browser.createBrowserContext();
   const page = await instrumentedPage(context);
   await page.goto(url, { waitUntil: 'load' });
@@ -233,26 +236,43 @@ async function turns(browser, url) {
   await stay(page);
   const stays = [];
   const longTasks = [];
-  for (let n = 1; n <= kPages; n++) {
+  for (let n = 1; n <= (first ? 1 : kPages); n++) {
     const t = await turn(page, () => (n === 1 ? page.mouse.click(kSize[0] / 2, kSize[1] / 2)
       : page.keyboard.press('ArrowRight')), `Scene${n}`, stays);
+    if (first) {
+      line('turn-precompiled', n, t);
+      break;
+    }
     line('turn', n, t);
     console.log(`web turn-interval ${n} ${fixed(t.intervalWorst)} ${fixed(t.intervalMedian)}`);
     longTasks.push(...t.longTasks);
     await stay(page);
   }
-  for (let n = kPages - 1; n >= 0; n--) {
+  for (let n = first ? -1 : kPages - 1; n >= 0; n--) {
     const t = await turn(page, () => page.keyboard.press('ArrowLeft'), n === 0 ? 'MenuScene' : `Scene${n}`,
       n === kPages - 1 ? stays : null);
     line('turn-back', n, t);
     longTasks.push(...t.longTasks);
     await stay(page);
   }
-  console.log(`web turn-long-tasks ${longTasks.length} ${fixed(Math.max(0, ...longTasks))}`);
+  if (!first) console.log(`web turn-long-tasks ${longTasks.length} ${fixed(Math.max(0, ...longTasks))}`);
   const errors = page.errors.slice();
   await context.close();
   if (errors.length) throw new Error(`the page threw: ${errors.join('; ')}`);
   return stays;
+}
+
+// The first turn of a session runs much code for the first time (a page's real build, entry and
+// first frames), which V8 compiles only as it first runs; the same turn in a browser told to
+// compile the whole library as it loads (--no-wasm-lazy-compilation) shows what of that turn's
+// first frame is compilation.
+async function firstTurnPrecompiled(url) {
+  const browser = await launch(['--js-flags=--no-wasm-lazy-compilation']);
+  try {
+    await turns(browser, url, { first: true });
+  } finally {
+    await browser.close();
+  }
 }
 
 // The runner's work on the same screens: its --frame-times in the second second that each stands
@@ -298,6 +318,7 @@ async function main() {
     const browserWork = median(await turns(browser, server.url));
     const runnerWork = median(await runnerStayWork());
     console.log(`web frame-work ${fixed(browserWork)} runner ${fixed(runnerWork)} ratio ${fixed(browserWork / runnerWork)}`);
+    await firstTurnPrecompiled(server.url);
   } finally {
     await browser.close();
     await server.close();
