@@ -42,6 +42,10 @@ const kSize = [1280, 800];
 const kShortestStay = 1500;
 const kLongestStay = 10_000;
 const kSettledStay = 1000;
+// The last of a stay, as a reader's still page: only the frames that change are drawn, and the
+// idle ticks make the turn from it ready, which a turn begun at once after the frames drawn every
+// one would find undone.
+const kStillStay = 500;
 const kFirstFrameRuns = 3;
 
 // Put into the page before its scripts run: wraps the module factory so that the library's frame
@@ -157,8 +161,8 @@ const takeFrames = (page) => page.evaluate(() => {
   return out;
 });
 
-// Stays until the screens one step away are decoded (or kLongestStay), at least kShortestStay, and
-// then a second more with every frame drawn and waited for (for frame-work).
+// Stays until the screens one step away are decoded (or kLongestStay), at least kShortestStay, then
+// a second more with every frame drawn and waited for (for frame-work), and kStillStay still.
 async function stay(page) {
   const start = Date.now();
   while (Date.now() - start < kLongestStay) {
@@ -174,6 +178,7 @@ async function stay(page) {
   await drawEveryFrame(true);
   await sleep(Math.max(kShortestStay - decoded, kSettledStay));
   await drawEveryFrame(false);
+  await sleep(kStillStay);
   if (detail) console.error(`decoded ahead in ${decoded} ms`);
 }
 
