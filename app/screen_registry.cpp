@@ -96,8 +96,9 @@ eng::Director::UnseenBuilds unseenNeighbourBuilds(const eng::Scene& shown) {
             // The title reads the stored language into the flag as it is built; the reader's
             // flag stays.
             const std::int32_t language = _IDIOMA;
-            buildScreen(n);
+            eng::Scene* screen = buildScreen(n);
             _IDIOMA = language;
+            return screen;
         });
     return builds;
 }

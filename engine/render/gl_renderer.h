@@ -141,6 +141,14 @@ class GlRenderer : public FrameRenderer {
     // Whether the idle ticks have nothing left to make ready for a turn from `shown`: the turn
     // prepared, and `shown` in its texture since the last frame drawn (or no texture to draw in).
     bool turnReadyFor(const Scene* shown) const;
+    // The rehearsal of a screen nobody sees (see Director): ready when the idle ticks have nothing
+    // left to make ready for `shown` (the turn, the pictures ahead, their decoding); each call
+    // draws `scene` into the spare target as a turn's frames draw their incoming page, the strip
+    // it shows first, then more of it and what moved. Forgotten after: no turn finds it there.
+    bool readyForUnseen(const Scene* shown) const override;
+    void drawUnseen(const Scene& scene) override;
+    void forgetUnseen() override;
+    int unseenDrawn() const { return unseenDrawn_; }
     // Test seam: the page-turn targets get no storage, so GL refuses them as incomplete.
     void refuseTargetsForTest(bool refuse) { refuseTargets_ = refuse; }
 
@@ -235,6 +243,7 @@ class GlRenderer : public FrameRenderer {
     bool turnShadersRun_ = false;
     bool pageFresh_ = false;  // targets_[0] holds its scene as it is: no frame drawn since
     bool refuseTargets_ = false;
+    int unseenDrawn_ = 0;  // screens drawn by drawUnseen, for tests
     std::size_t uploadBudget_ = kDefaultUploadBudget;
     std::size_t tickBytes_ = 0;  // uploaded since the frame began
     DamageTracker damage_;

@@ -266,6 +266,18 @@ void HostView::restoreDefaults() {
     renderer_->restoreDefaults();
 }
 
+bool HostView::readyForUnseen(const Scene* shown) const {
+    return renderer_ && ownContextCurrent() && renderer_->readyForUnseen(shown);
+}
+
+void HostView::drawUnseen(const Scene& scene) {
+    if (renderer_ && ownContextCurrent()) renderer_->drawUnseen(scene);
+}
+
+void HostView::forgetUnseen() {
+    if (renderer_) renderer_->forgetUnseen();
+}
+
 void HostView::reset() {
     if (renderer_ && currentContext() != context_) renderer_->invalidateState();
     renderer_.reset();

@@ -69,6 +69,10 @@ class HostView : public FrameRenderer {
     void reinitPrimitives() override;
     void reloadTextures() override;
     void restoreDefaults() override;
+    // The director's rehearsal, drawn with this view's context only.
+    bool readyForUnseen(const Scene* shown) const override;
+    void drawUnseen(const Scene& scene) override;
+    void forgetUnseen() override;
 
   private:
     bool ensureRenderer();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/image/decode_worker.h"
 #include "engine/image/texture_cache.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gl_renderer_parts.h"
@@ -179,6 +180,30 @@ void GlRenderer::drawScene(const Scene* scene, Target& target, const PixelRect& 
         drawDamaged(list_, redraw.rects(), {target.framebuffer, area, target.damage});
     }
     stats_.targetPixels += redraw.area();
+}
+
+bool GlRenderer::readyForUnseen(const Scene* shown) const {
+    return viewport_.width > 0 && viewport_.height > 0 && shown && turnPrepared() &&
+           !hasUploadsAhead() && DecodeWorker::instance().pending() == 0;
+}
+
+void GlRenderer::drawUnseen(const Scene& scene) {
+    Target& spare = targets_[1];
+    if (!ensureTarget(spare)) return;
+    const FrameStats frame = stats_;
+    const int shown = spare.scene == &scene ? spare.width / 4 : spare.width / 16;
+    drawScene(&scene, spare, {spare.width - shown, 0, shown, spare.height});
+    stats_ = frame;
+    ++unseenDrawn_;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+}
+
+void GlRenderer::forgetUnseen() {
+    Target& spare = targets_[1];
+    spare.damage.forget();
+    spare.scene = nullptr;
+    spare.valid = {};
 }
 
 PixelRect GlRenderer::shownOfCurl(const Target& target) const {

@@ -122,6 +122,8 @@ void Director::startPendingChange() {
     if (!pending_) return;
     Pending next = std::move(*pending_);
     pending_.reset();
+    // The reader's first turn came first: there is nothing left to rehearse it for.
+    rehearsal_ = nullptr;
     if (transition_) finishTransition();
     claimedTouches_.clear();
     changed_ = true;
@@ -155,6 +157,10 @@ void Director::startLookAhead() {
         finishLookAhead({});
         return;
     }
+    if (rehearses_ && !rehearsalOffered_) {
+        rehearsalOffered_ = true;
+        rehearsal_ = builds.front();
+    }
     lookingAhead_ = LookingAhead{std::move(builds), {}, {}};
 }
 
@@ -169,7 +175,7 @@ void Director::lookAheadStep() {
         {
             AssetRequests requests;
             UnseenBuild unseen;
-            ahead.left.front()();
+            ahead.left.front()();  // the screen goes with the drain below
             const std::vector<std::string>& coming = requests.coming();
             ahead.coming.insert(ahead.coming.end(), coming.begin(), coming.end());
         }
@@ -195,6 +201,34 @@ void Director::finishLookAhead(std::vector<RefPtr<Texture>> pictures) {
         collectPressedPictures(running_.get(), pictures);
     }
     TextureCache::instance().lookAhead(std::move(pictures), shown);
+}
+
+bool Director::isRehearsalDue() const {
+    return rehearsal_ && !lookingAhead_ && aheadWaitsFor_.empty() && !isChangingScene() &&
+           animating_ && renderer_ && renderer_->readyForUnseen(running_.get());
+}
+
+void Director::rehearse() {
+    std::function<Scene*()> build = std::move(rehearsal_);
+    rehearsal_ = nullptr;
+    // What the rehearsed screen changes is its own: the shown one has not changed for it.
+    const bool changed = changed_;
+    const unsigned long long drawnBefore = Node::drawnChanges();
+    {
+        UnseenBuild unseen;
+        RefPtr<Scene> scene(build());
+        if (scene) {
+            scene->onEnter();
+            renderer_->drawUnseen(*scene);
+            updateNodes(scene.get(), animationInterval_);
+            renderer_->drawUnseen(*scene);
+            scene->onExit();
+            renderer_->forgetUnseen();
+        }
+    }
+    AutoreleasePool::instance().drain();
+    seenDrawnChanges_ += Node::drawnChanges() - drawnBefore;
+    changed_ = changed;
 }
 
 void Director::updateNodes(Node* node, double dt) {
@@ -239,6 +273,8 @@ void Director::mainLoop(double dt) {
         startLookAhead();
     } else if (lookingAhead_) {
         lookAheadStep();
+    } else if (isRehearsalDue()) {
+        rehearse();
     }
 }
 
@@ -248,7 +284,7 @@ double Director::secondsUntilChange() const {
     const bool arrived = (waiting_ && allArrived(waiting_->coming)) ||
                          (!aheadWaitsFor_.empty() && allArrived(aheadWaitsFor_));
     if (pending_ || transition_ || arrived || lookingAhead_ || changed_ ||
-        Node::drawnChanges() != seenDrawnChanges_)
+        Node::drawnChanges() != seenDrawnChanges_ || isRehearsalDue())
         return 0;
     double due = ActionManager::instance().secondsUntilChange();
     if (running_) due = soonest(due, nodesDue(running_.get()));
@@ -326,6 +362,9 @@ void Director::reset() {
     waiting_.reset();
     aheadWaitsFor_.clear();
     lookingAhead_.reset();
+    rehearsal_ = nullptr;
+    rehearsalOffered_ = false;
+    rehearses_ = true;
     claimedTouches_.clear();
     if (running_) running_->onExit();
     running_ = RefPtr<Scene>();

@@ -12,6 +12,14 @@
 // next frame on (so no frame of a turn, nor any one frame after it, pays for all of them), and
 // then hands their pictures to the texture cache, which decodes them ahead and lets go of what
 // nothing uses.
+//
+// The first run of any code costs: a phone pages the library's code in from its package, a browser
+// compiles each function of the module at its first call. So that the reader's first turn is not
+// the first entry, update and drawing of a page, the first screen one step away is rehearsed once
+// a process: when the first look ahead is done and the renderer has nothing else to make ready, it
+// is built again unseen, entered, drawn offscreen as a turn draws its incoming page, advanced a
+// frame, drawn again and let go, all with no sound, host call or event (as any unseen build). A
+// change that starts first drops it.
 #pragma once
 
 #include <functional>
@@ -41,6 +49,12 @@ class FrameRenderer {
     virtual void reinitPrimitives() {}
     virtual void reloadTextures() {}
     virtual void restoreDefaults() {}
+    // The rehearsal's drawing (see above): whether nothing else is left to make ready for
+    // `shown`, then `scene` drawn where no one sees it (called again: what changed), then that
+    // drawing forgotten.
+    virtual bool readyForUnseen(const Scene* /*shown*/) const { return false; }
+    virtual void drawUnseen(const Scene& /*scene*/) {}
+    virtual void forgetUnseen() {}
 };
 
 class Director {
@@ -108,8 +122,8 @@ class Director {
     void touchCancelled(const Touch& touch);
 
     // The builds, unseen and never entered, of the screens one step away from `shown` (each must
-    // have no effect beyond making nodes); null: no looking ahead.
-    using UnseenBuilds = std::vector<std::function<void()>>;
+    // have no effect beyond making nodes, and gives the screen it made); null: no looking ahead.
+    using UnseenBuilds = std::vector<std::function<Scene*()>>;
     void setNeighbourBuilder(std::function<UnseenBuilds(const Scene& shown)> builds) {
         neighbourBuilder_ = std::move(builds);
     }
@@ -119,6 +133,11 @@ class Director {
     void lookAheadNow() {
         while (lookingAhead_) lookAheadStep();
     }
+
+    // Whether the first screen one step away is still to be rehearsed, and may be now (see above).
+    // On by default; off, a process rehearses nothing.
+    bool isRehearsalDue() const;
+    void setRehearses(bool on) { rehearses_ = on; }
 
     // Drops every scene and resets the clock: a fresh process, for tests.
     void reset();
@@ -131,6 +150,7 @@ class Director {
     void lookAheadStep();
     void finishLookAhead(std::vector<RefPtr<Texture>> pictures);
     void tryWaitingChange();
+    void rehearse();
     void updateNodes(Node* node, double dt);
     std::vector<Menu*> menusTopmostFirst() const;
     std::vector<Layer*> touchLayersTopmostFirst() const;
@@ -168,6 +188,9 @@ class Director {
         std::vector<std::string> coming;
     };
     std::optional<LookingAhead> lookingAhead_;
+    bool rehearses_ = true;
+    bool rehearsalOffered_ = false;  // the first look ahead has given its first build
+    std::function<Scene*()> rehearsal_;
     bool drawsEveryFrame_ = true;
     std::map<int, RefPtr<Menu>> claimedTouches_;  // touch id → the menu that holds it
 };

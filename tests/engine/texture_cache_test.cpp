@@ -527,7 +527,7 @@ TEST_F(TextureCacheTest, AReleasedScreensPicturesGoBeyondTheBudgetAndComeBackFro
         director.setWinSize({480, 320});
         director.setNeighbourBuilder([](const Scene& shown) {
             if (shown.children().front()->name() == "last") return Director::UnseenBuilds{};
-            return Director::UnseenBuilds{[] { screenShowing("next.png"); }};
+            return Director::UnseenBuilds{[] { return screenShowing("next.png"); }};
         });
         director.runWithScene(screenShowing("old.png"));
         director.mainLoop(1.0 / 60);
@@ -581,8 +581,9 @@ TEST_F(TextureCacheTest, AScreenWhosePicturesAreOnTheirWayOpensOnlyOnceTheyHaveC
         director.setWinSize({480, 320});
         setAssetComing("late.png", true);
         setAssetComing("other.png", true);
-        director.setNeighbourBuilder(
-            [](const Scene&) { return Director::UnseenBuilds{[] { screenShowing("late.png"); }}; });
+        director.setNeighbourBuilder([](const Scene&) {
+            return Director::UnseenBuilds{[] { return screenShowing("late.png"); }};
+        });
         director.runWithScene(screenShowing("shown.png"));
         director.mainLoop(1.0 / 60);
         EXPECT_EQ(cache.find("late.png"), nullptr) << "nothing kept ahead for a file on its way";
@@ -641,8 +642,9 @@ TEST_F(TextureCacheTest, TheLookAheadLooksAgainOnceAPictureHasCome) {
     ASSERT_TRUE(writePng((root_ / "shown.png").string(), noise(40, 40, 1)));
     Director& director = Director::instance();
     setAssetComing("next.png", true);
-    director.setNeighbourBuilder(
-        [](const Scene&) { return Director::UnseenBuilds{[] { screenShowing("next.png"); }}; });
+    director.setNeighbourBuilder([](const Scene&) {
+        return Director::UnseenBuilds{[] { return screenShowing("next.png"); }};
+    });
     director.runWithScene(screenShowing("shown.png"));
     director.mainLoop(1.0 / 60);
     EXPECT_EQ(TextureCache::instance().find("next.png"), nullptr);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/talvorinda.h"
+#include "engine/image/decode_worker.h"
 #include "engine/render/headless_gl.h"
 #include "engine/render/host_view.h"
 #include "engine/scene/director.h"
@@ -159,6 +160,57 @@ TEST_P(FirstTurn, FindsItsTargetsMadeWhileTheTitleWaited) {
     }
     EXPECT_GT(turning, 10) << "the title turned to page 1";
     EXPECT_EQ(made, 0);
+}
+
+// While the title waits, page 1 is rehearsed unseen (built, entered, drawn offscreen, advanced,
+// drawn again): nothing of it is heard, logged or shown, and the reader's first turn then shows
+// the same frames as in a process that rehearses nothing.
+TEST_P(FirstTurn, IsRehearsedWhileTheTitleWaitsWithNothingHeardLoggedOrShown) {
+    std::vector<nlohmann::json> events[2];
+    std::vector<std::vector<std::uint8_t>> frames[2];
+    int drawnUnseen[2] = {-1, -1};
+    for (int rehearses : {0, 1}) {
+        SCOPED_TRACE(rehearses ? "rehearsing" : "not rehearsing");
+        if (rehearses) {
+            const SessionOptions options = session_->options();
+            session_.reset();
+            session_ = std::make_unique<Session>(options);
+        }
+        eng::Director& director = eng::Director::instance();
+        director.setRehearses(rehearses != 0);
+        talvorinda_set_presents_only_changes(GetParam());
+        auto* view = dynamic_cast<eng::HostView*>(director.renderer());
+        // The look ahead builds a screen a frame; then its pictures are decoded and go up.
+        for (int i = 0; i < 10; ++i) talvorinda_frame(1.0 / 60);
+        eng::DecodeWorker::instance().waitUntilIdle();
+        eng::GlRenderer* renderer = view ? view->renderer() : nullptr;
+        for (int i = 0; i < 600 && renderer && !renderer->readyForUnseen(director.runningScene());
+             ++i)
+            talvorinda_frame(1.0 / 60);
+        ASSERT_NE(renderer, nullptr);
+        talvorinda_frame(1.0 / 60);
+        drawnUnseen[rehearses] = renderer->unseenDrawn();
+        talvorinda_touch_began(0, kW / 2.0f, kH / 2.0f);
+        talvorinda_touch_ended(0, kW / 2.0f, kH / 2.0f);
+        for (int i = 0; i < 30; ++i) {
+            talvorinda_frame(1.0 / 60);
+            frames[rehearses].push_back(gl_->readPixels().rgba);
+        }
+        ASSERT_EQ(director.runningScene()->screenName(), "Scene1");
+        // The wait took as many frames as the decoding needed: the clock is left out.
+        for (nlohmann::json event : session_->events()) {
+            event.erase("frame");
+            event.erase("time");
+            events[rehearses].push_back(std::move(event));
+        }
+    }
+    EXPECT_EQ(drawnUnseen[0], 0);
+    EXPECT_EQ(drawnUnseen[1], 2) << "page 1 drawn unseen twice while the title waited";
+    EXPECT_EQ(events[1], events[0]) << "the title, the turn and its narration as without it";
+    EXPECT_FALSE(session_->eventsOf("music.play").empty()) << "page 1's narration starts";
+    ASSERT_EQ(frames[1].size(), frames[0].size());
+    for (std::size_t i = 0; i < frames[0].size(); ++i)
+        EXPECT_TRUE(frames[1][i] == frames[0][i]) << "turn frame " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, FirstTurn, ::testing::Values(0, 1),

@@ -162,8 +162,9 @@ TEST_F(TextureMemoryTest, PicturesAheadGoUpInBandsWithinTheBudgetAndNeverTwice) 
         director.reset();
         director.setWinSize({kWidth, kHeight});
         director.setRenderer(renderer_.get());
-        director.setNeighbourBuilder(
-            [&](const eng::Scene&) { return eng::Director::UnseenBuilds{[&] { nextScreen(); }}; });
+        director.setNeighbourBuilder([&](const eng::Scene&) {
+            return eng::Director::UnseenBuilds{[&] { return nextScreen(); }};
+        });
         eng::Scene* here = eng::Scene::create();
         here->addChild(fullWindow(eng::TextureCache::instance().get("here.png")));
         director.runWithScene(here);
