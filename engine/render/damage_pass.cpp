@@ -39,6 +39,8 @@ const GlRenderer::FramePlan& GlRenderer::planFrame(Scene* running, const Transit
             whole = transition->incoming.get();
     }
     PixelRect screen{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+    // Before anything uses the spare texture (the pictures drawn ahead).
+    if (!transition) keepInPageTarget(whole);
     planned_ = whole;
     plannedTransition_ = transition;
     plan_.transition = !whole;

@@ -180,6 +180,8 @@ class GlRenderer : public FrameRenderer {
     // Sets the GL state the drawing relies on, whatever a host left between frames.
     void claimState();
     void prepareAhead(const Scene* shown);
+    // Moves the page `shown` into the page target (targets_[0]) when a turn left it in the other.
+    void keepInPageTarget(const Scene* shown);
     void prepareTurnPage(const Scene* shown);
     void deleteObjects();
     // Deletes the names of textures let go since the last frame (the context is current now).

@@ -60,14 +60,19 @@ bool GlRenderer::turnReadyFor(const Scene* shown) const {
 
 void GlRenderer::prepareTurnPage(const Scene* shown) {
     if (turnReadyFor(shown)) return;
-    // The page a turn has just brought is in the incoming texture already.
-    if (targets_[1].scene == shown && targets_[0].scene != shown)
-        std::swap(targets_[0], targets_[1]);
+    keepInPageTarget(shown);
     Target& page = targets_[0];
     drawScene(shown, page, {0, 0, page.width, page.height});
     pageFresh_ = true;
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
     glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+}
+
+void GlRenderer::keepInPageTarget(const Scene* shown) {
+    // The page a turn has just brought is in the incoming texture, as that turn left it: kept
+    // there, the next turn from it draws only what moved since, and the spare texture is free.
+    if (shown && targets_[1].scene == shown && targets_[0].scene != shown)
+        std::swap(targets_[0], targets_[1]);
 }
 
 void GlRenderer::prepareAhead(const Scene* shown) {

@@ -420,6 +420,37 @@ TEST_F(TurnTargets, APageTurnIsMadeReadyWhileTheScreenWaits) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A page that moves all along has every frame drawn and no idle tick: it stays in the texture its
+// turn brought it into, so the next turn's first frame draws again only what moved since, not
+// the whole page, and shows it where it is now.
+TEST_F(TurnTargets, ATurnFromAPageThatMovedAllAlongRedrawsOnlyWhatMoved) {
+    eng::Scene* red = pageOf("red.png", kRed);
+    eng::Scene* blue = pageOf("blue.png", kBlue);
+    eng::Sprite* dot = eng::Sprite::create(picture("dot.png", 4, 4, kRed));
+    dot->setAnchorPoint({0, 0});
+    blue->addChild(dot);
+    draw(red);
+    renderer_->uploadAhead();  // the turn made ready, as while the title waits
+    ASSERT_TRUE(renderer_->turnPrepared());
+    for (double progress : {0.3, 0.6, 0.9}) {
+        eng::Transition turn{eng::TransitionRequest::pageTurn(1, false), red, blue, progress};
+        draw(blue, &turn);
+    }
+    for (int x : {10, 20, 30, 40}) {
+        dot->setPosition({static_cast<float>(x), 60});
+        draw(blue);
+    }
+    eng::Transition next{eng::TransitionRequest::pageTurn(1, false), blue, red, 0.01};
+    Frame start = draw(red, &next);
+    EXPECT_LT(renderer_->lastFrameStats().targetPixels, kWidth * kHeight / 2)
+        << "the page drawn whole again";
+    Frame::Box moved = start.boxOf(kRed);
+    EXPECT_EQ(moved.minX, 40);
+    EXPECT_EQ(moved.maxX, 44);
+    EXPECT_EQ(moved.count, 16) << "only the dot where it is now, not where it was";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
 }  // namespace pixels
 
