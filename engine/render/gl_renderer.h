@@ -107,8 +107,9 @@ class GlRenderer : public FrameRenderer {
     // A frame drawn in part keeps, in a texture of the screen's size, the screen as the frame's
     // leading calls leave it once they have stood still (StillPrefix), when those calls draw at
     // least this many screens of pixels: its rectangles are then copied from there, and only the
-    // calls after those are drawn. A prefix of the background alone would cost as much as the
-    // copy; page 27's background, figure and mouse draw about 2.5.
+    // calls after those are drawn. A prefix of the background alone (pages 1 to 14) costs what
+    // the copy costs; page 27's background, figure and mouse draw about 2.5 by their boxes, and
+    // copied instead they take its frames at 1280x800 from 0.85 of the peer's time to 0.57.
     static constexpr double kPrefixScreens = 1.5;
     // How many leading draw calls the prefix cache holds (0: none), for tests.
     std::size_t prefixCacheCalls() const { return prefix_.calls; }
