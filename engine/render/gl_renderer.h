@@ -109,7 +109,7 @@ class GlRenderer : public FrameRenderer {
     // least this many screens of pixels: its rectangles are then copied from there, and only the
     // calls after those are drawn. A prefix of the background alone (pages 1 to 14) costs what
     // the copy costs; page 27's background, figure and mouse draw about 2.5 by their boxes, and
-    // copied instead they take its frames at 1280x800 from 0.85 of the peer's time to 0.57.
+    // copied instead they take its frames at 1280x800 from 0.79 of the peer's time to 0.60.
     static constexpr double kPrefixScreens = 1.5;
     // How many leading draw calls the prefix cache holds (0: none), for tests.
     std::size_t prefixCacheCalls() const { return prefix_.calls; }
