@@ -47,11 +47,13 @@ const GlRenderer::FramePlan& GlRenderer::planFrame(Scene* running, const Transit
     if (!whole) {
         // Both pages move all over the screen; the frame after it starts from nothing known.
         damage_.forget();
+        still_.forget();
         plan_.changes = plan_.redraw = DamageRegion::whole(screen);
         return plan_;
     }
     list_.setRecordsSpans(true);
     collect(whole, list_);
+    still_.update(list_);
     plan_.changes = damage_.compare(list_);
     plan_.redraw = damage_.forBufferAge(bufferAge, plan_.changes);
     return plan_;
@@ -63,12 +65,15 @@ void GlRenderer::drawPlanned() {
     tickBytes_ = 0;
     ensureReady();
     if (plan_.transition && plannedTransition_) {
+        // The turn's two targets are screens of memory already.
+        dropPrefix();
         drawTransition(*plannedTransition_);
-    } else if (plan_.redraw.isWhole()) {
-        beginScreen();
-        drawList(list_);
+    } else if (const std::size_t keep = prefixToKeep(list_); keep || plan_.redraw.isWhole()) {
+        // A prefix newly standing still is kept in a frame drawn whole.
+        drawWhole(list_, keep);
     } else {
-        drawDamaged(list_, plan_.redraw.rects(), {screenFramebuffer_, viewport_, damage_});
+        drawDamaged(list_, plan_.redraw.rects(), {screenFramebuffer_, viewport_, damage_},
+                    prefixCalls(list_));
     }
     damage_.drawn(plan_.changes);
     // What this frame's own pictures left of the budget goes to the pictures of the next screens.
@@ -83,10 +88,11 @@ void GlRenderer::drawToScreen(const DrawList& list, const std::vector<PixelRect>
 }
 
 void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>& rects,
-                             const Destination& into) {
+                             const Destination& into, std::size_t cachedCalls) {
     glBindFramebuffer(GL_FRAMEBUFFER, into.framebuffer);
     glViewport(into.area.x, into.area.y, into.area.width, into.area.height);
     glClearColor(clear_[0], clear_[1], clear_[2], 1);
+    if (cachedCalls > 0) restorePrefix(rects, into.area);
     glEnable(GL_SCISSOR_TEST);
     const auto& vertices = list.vertices();
     const auto& commands = list.commands();
@@ -109,6 +115,11 @@ void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>&
             const std::uint32_t end = std::min(first + kQuadsPerCall, c.firstQuad + c.quadCount);
             const std::size_t start = quadBoxes_.size();
             callBoxStart_.push_back(start);
+            // A call the cache holds is copied, not drawn: it reaches no rectangle.
+            if (callBounds_.size() < cachedCalls) {
+                callBounds_.emplace_back();
+                continue;
+            }
             for (std::uint32_t q = first; q < end; ++q)
                 into.damage.visibleBoxes(&vertices[static_cast<std::size_t>(q) * 4], coverage,
                                          quadBoxes_);
@@ -123,8 +134,9 @@ void GlRenderer::drawDamaged(const DrawList& list, const std::vector<PixelRect>&
     for (const PixelRect& rect : rects) {
         glScissor(rect.x, rect.y, rect.width, rect.height);
         // Under a picture drawn opaque (the page's background) every pixel is written whatever
-        // was there: the clear would be drawn over.
-        if (std::none_of(opaqueCover_.begin(), opaqueCover_.end(),
+        // was there: the clear would be drawn over; so is the cache's copy.
+        if (cachedCalls == 0 &&
+            std::none_of(opaqueCover_.begin(), opaqueCover_.end(),
                          [&](const PixelRect& r) { return r.clipped(rect) == rect; }))
             glClear(GL_COLOR_BUFFER_BIT);
         // The draw calls with a quad whose picture shows in the rectangle, each as a whole frame

@@ -149,6 +149,7 @@ void GlRenderer::deleteObjects() {
         if (t.texture) glDeleteTextures(1, &t.texture);
         t = Target{};
     }
+    dropPrefix();
 }
 
 void GlRenderer::setSurfaceSize(int width, int height) {
@@ -175,6 +176,8 @@ void GlRenderer::invalidateState() {
     sprite_ = curl_ = Program{};
     quadVertices_ = quadIndices_ = curlVertices_ = curlIndices_ = white_ = 0;
     for (Target& t : targets_) t = Target{};
+    prefix_ = PrefixCache{};
+    still_.forget();
     blend_ = -1;
     turnShadersRun_ = false;
     pageFresh_ = false;

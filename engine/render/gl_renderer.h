@@ -12,7 +12,8 @@
 // host may draw its own things between frames; a tick with nothing to upload makes the page turn's
 // targets and shaders, and the pictures uploaded ahead, ready before they are first needed.
 // Its files: gl_renderer.cpp (GL objects, state, reload hooks), texture_upload.cpp,
-// batch_drawing.cpp, transition_drawing.cpp and damage_pass.cpp (a frame drawn in part).
+// batch_drawing.cpp, transition_drawing.cpp, damage_pass.cpp (a frame drawn in part) and
+// prefix_cache.cpp (what the frame's still leading calls leave, kept for frames drawn in part).
 // A page turn's textures are drawn in part too, each against what was last drawn into it, and
 // only where the frame shows them: the page coming in is drawn as it comes into view. A page that
 // stands still is drawn into the outgoing page's texture in an idle tick, so that a turn's first
@@ -25,6 +26,7 @@
 #include "engine/image/image.h"
 #include "engine/render/damage.h"
 #include "engine/render/page_curl.h"
+#include "engine/render/still_prefix.h"
 #include "engine/scene/director.h"
 #include "engine/scene/draw_list.h"
 
@@ -48,6 +50,8 @@ struct FrameStats {
     int targetsMade = 0;            // page-turn targets made or made again at a new size
     bool turnPrepared = false;      // this tick made ready what a page turn draws with
     int picturesPrepared = 0;       // pictures uploaded ahead that this tick drew once, unseen
+    int prefixCalls = 0;            // leading draw calls copied from the prefix cache, not drawn
+    bool prefixKept = false;        // this frame kept its leading calls' pixels in the prefix cache
 };
 
 class GlRenderer : public FrameRenderer {
@@ -100,6 +104,15 @@ class GlRenderer : public FrameRenderer {
     // needs to give the same pixels. Calls of 4, 8 and 16 quads timed page 27 at 1280x800
     // alike; 16 keeps a whole frame's calls few.
     static constexpr std::uint32_t kQuadsPerCall = 16;
+    // A frame drawn in part keeps, in a texture of the screen's size, the screen as the frame's
+    // leading calls leave it once they have stood still (StillPrefix), when those calls draw at
+    // least this many screens of pixels: its rectangles are then copied from there, and only the
+    // calls after those are drawn. A prefix of the background alone (pages 1 to 14) costs what
+    // the copy costs; page 27's background, figure and mouse draw about 2.5 by their boxes, and
+    // copied instead they take its frames at 1280x800 from 0.79 of the peer's time to 0.60.
+    static constexpr double kPrefixScreens = 1.5;
+    // How many leading draw calls the prefix cache holds (0: none), for tests.
+    std::size_t prefixCacheCalls() const { return prefix_.calls; }
     // The GL half: clears the screen and draws `list` (a frame of its own in the figures).
     void drawToScreen(const DrawList& list);
     // The same, inside `rects` alone (screen pixels), scissored: the rest of the screen is kept.
@@ -200,8 +213,26 @@ class GlRenderer : public FrameRenderer {
     void beginScreen();
     void updateMapping();
     // `list` inside `rects` alone, scissored, within the frame's figures as they stand.
+    // The first `cachedCalls` draw calls are not drawn: the rectangles are copied from the
+    // prefix cache instead.
     void drawDamaged(const DrawList& list, const std::vector<PixelRect>& rects,
-                     const Destination& into);
+                     const Destination& into, std::size_t cachedCalls = 0);
+    // Whether this context and its screen can keep a prefix exactly (learns the screen's alpha).
+    bool prefixCacheWorks();
+    // Whether the cache holds what the list's leading commands draw now, on this screen.
+    bool prefixHeld(const DrawList& list) const;
+    // How many leading commands a frame drawn whole should keep in the cache: those standing
+    // still, when they pay and the cache does not hold them yet; 0 otherwise.
+    std::size_t prefixToKeep(const DrawList& list);
+    // The draw calls a frame drawn in part can copy from the cache (0: none).
+    std::size_t prefixCalls(const DrawList& list);
+    // The list drawn whole, keeping what its first `keep` commands leave in the cache.
+    void drawWhole(const DrawList& list, std::size_t keep);
+    // Copies the screen's viewport into the cache's texture.
+    bool keepPrefix();
+    // Copies the rectangles from the cache into the bound framebuffer, whose viewport is `area`.
+    void restorePrefix(const std::vector<PixelRect>& rects, const Rectangle& area);
+    void dropPrefix();
     // Draws the list's runs, or only the calls marked in `only` (one flag for every
     // kQuadsPerCall quads of each run, in drawing order); `upload` false: its vertices are in
     // the buffer already.
@@ -259,6 +290,22 @@ class GlRenderer : public FrameRenderer {
     std::vector<PixelRect> callBounds_;
     std::vector<std::uint8_t> reaching_;
     std::vector<PixelRect> opaqueCover_;  // what quads drawn opaque surely cover
+    // The screen as the list's first `commands` commands (`calls` draw calls) left it in a frame
+    // drawn whole; what it was drawn from, to tell whether a frame can use it.
+    struct PrefixCache {
+        unsigned texture = 0;
+        int width = 0, height = 0;
+        bool alpha = false;  // the screen it was taken from has an alpha channel
+        DrawnPrefix drawn;
+        std::size_t calls = 0;
+        float clear[3] = {0, 0, 0};
+        Size window;
+        int works = -1;  // whether this context can copy exactly (-1 not asked yet)
+    };
+    PrefixCache prefix_;
+    StillPrefix still_;
+    bool screenAlpha_ = false;
+    std::vector<QuadVertex> copyQuads_;
     Scene* planned_ = nullptr;
     const Transition* plannedTransition_ = nullptr;
 };
